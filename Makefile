@@ -1,0 +1,33 @@
+# make demo   run the library as the Android renderer starts it, with the demo game (PNGs in out/)
+# make test   install what is missing, build, run the tests (default and asan presets, fuzz runs)
+# make bench  build and run the benchmarks
+JOBS ?= $(shell nproc)
+FRAMES ?= 120
+PNG_FRAMES ?= 1,90
+
+.PHONY: deps demo test bench build-default build-asan build-fuzz test-default test-asan test-fuzz test-tsan
+
+deps:
+	@scripts/install-deps
+
+build-%: deps
+	cmake --preset $* >/dev/null
+	cmake --build --preset $* -j $(JOBS)
+
+test-%: build-%
+	ctest --preset $* -j $(JOBS)
+
+test: test-default test-asan test-fuzz
+
+demo: build-default
+	demo/tools/make-demo-data build/default/demo-data
+	mkdir -p out
+	java -cp build/default/java/game_java.jar \
+	  com.korvel.platform.host.Host \
+	  --library $(CURDIR)/build/default/libgame.so \
+	  --resources $(CURDIR)/build/default/demo-data \
+	  --writable $(CURDIR)/out/writable \
+	  --size 1280x720 --frames $(FRAMES) --png $(PNG_FRAMES) --png-dir $(CURDIR)/out
+
+bench: build-default
+	@for b in build/default/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done

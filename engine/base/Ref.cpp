@@ -1,0 +1,59 @@
+#include "engine/base/Ref.h"
+
+#include "engine/base/AutoreleasePool.h"
+
+#include <cassert>
+
+namespace engine {
+
+namespace {
+uint64_t g_nextObjectId = 1;
+Ref::DestroyListener g_destroyListener = nullptr;
+}  // namespace
+
+Ref::Ref() : m_uObjectId(g_nextObjectId++) {}
+
+Ref::~Ref() {
+  if (g_destroyListener) g_destroyListener(this);
+}
+
+void Ref::setDestroyListener(DestroyListener listener) { g_destroyListener = listener; }
+
+void Ref::retain() {
+  assert(m_uReferenceCount > 0 && "retain of a dead object");
+  ++m_uReferenceCount;
+}
+
+void Ref::release() {
+  assert(m_uReferenceCount > 0 && "release of a dead object");
+  if (--m_uReferenceCount == 0) delete this;
+}
+
+Ref* Ref::autorelease() {
+  AutoreleasePool::getInstance()->addObject(this);
+  return this;
+}
+
+AutoreleasePool* AutoreleasePool::getInstance() {
+  static AutoreleasePool pool;
+  return &pool;
+}
+
+void AutoreleasePool::addObject(Ref* object) { m_vecObjects.push_back(object); }
+
+void AutoreleasePool::clear() {
+  if (m_bClearing) return;
+  m_bClearing = true;
+  std::vector<Ref*> releasing;
+  releasing.swap(m_vecObjects);
+  for (Ref* object : releasing) object->release();
+  m_bClearing = false;
+}
+
+bool AutoreleasePool::contains(const Ref* object) const {
+  for (const Ref* o : m_vecObjects)
+    if (o == object) return true;
+  return false;
+}
+
+}  // namespace engine
