@@ -1,0 +1,247 @@
+#include "engine/renderer/Image.h"
+
+#include "engine/base/Log.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace engine {
+
+// [SECTION] PNG decoding -------------------------------------------------------------------
+
+namespace {
+
+struct MemoryReader {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+};
+
+void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
+  auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
+  if (length > r->size - r->pos) png_error(png, "unexpected end of data");
+  std::memcpy(out, r->data + r->pos, length);
+  r->pos += length;
+}
+
+struct PngErrorText {
+  char text[256];
+};
+
+void onPngError(png_structp png, png_const_charp message) {
+  auto* e = static_cast<PngErrorText*>(png_get_error_ptr(png));
+  if (e) std::snprintf(e->text, sizeof e->text, "%s", message ? message : "png error");
+  png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+// The libpng part with only plain locals, since libpng reports errors by longjmp.
+// `rows` is allocated by the caller after the header was read (through `onHeader`).
+struct DecodeState {
+  MemoryReader reader;
+  PngErrorText error;
+  ImageData* out;
+};
+
+bool decodeWithLibpng(DecodeState* st) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st->error, onPngError, onPngWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  // Rows are kept in a plain array that survives the longjmp; freed below in both paths.
+  png_bytep* volatile rows = nullptr;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    delete[] rows;
+    return false;
+  }
+  png_set_user_limits(png, kMaxImageDimension, kMaxImageDimension);
+  png_set_read_fn(png, &st->reader, readFromMemory);
+  png_read_info(png, info);
+
+  png_byte colorType = png_get_color_type(png, info);
+  png_byte bitDepth = png_get_bit_depth(png, info);
+  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (bitDepth == 16) png_set_strip_16(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+
+  png_uint_32 w = png_get_image_width(png, info);
+  png_uint_32 h = png_get_image_height(png, info);
+  png_byte channels = png_get_channels(png, info);
+  if (w == 0 || h == 0 || w > kMaxImageDimension || h > kMaxImageDimension || (channels != 3 && channels != 4) ||
+      png_get_rowbytes(png, info) != size_t(w) * channels) {
+    png_error(png, "unsupported picture layout");
+  }
+  ImageData* out = st->out;
+  out->width = static_cast<int>(w);
+  out->height = static_cast<int>(h);
+  out->hasAlpha = channels == 4;
+  out->pixels.assign(size_t(w) * h * channels, 0);
+  rows = new png_bytep[h];
+  for (png_uint_32 y = 0; y < h; ++y) rows[y] = out->pixels.data() + size_t(y) * w * channels;
+  png_read_image(png, rows);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  delete[] rows;
+  return true;
+}
+
+}  // namespace
+
+bool decodePng(const uint8_t* data, size_t size, ImageData& out, std::string* error, bool premultiply) {
+  out = ImageData();
+  if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+    if (error) *error = "not a PNG file";
+    return false;
+  }
+  DecodeState st{{data, size, 0}, {{0}}, &out};
+  std::snprintf(st.error.text, sizeof st.error.text, "PNG decoding failed");
+  if (!decodeWithLibpng(&st)) {
+    if (error) *error = st.error.text;
+    out = ImageData();
+    return false;
+  }
+  if (out.hasAlpha && premultiply) {
+    uint8_t* p = out.pixels.data();
+    for (size_t i = 0, n = out.pixels.size(); i < n; i += 4) {
+      unsigned a = p[i + 3];
+      p[i + 0] = static_cast<uint8_t>((p[i + 0] * a + 127) / 255);
+      p[i + 1] = static_cast<uint8_t>((p[i + 1] * a + 127) / 255);
+      p[i + 2] = static_cast<uint8_t>((p[i + 2] * a + 127) / 255);
+    }
+    out.premultipliedAlpha = true;
+  }
+  return true;
+}
+
+bool readFileBytes(const std::string& path, std::vector<uint8_t>& out) {
+  out.clear();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  std::streamoff len = in.tellg();
+  if (len < 0) return false;
+  in.seekg(0, std::ios::beg);
+  out.resize(static_cast<size_t>(len));
+  if (len > 0 && !in.read(reinterpret_cast<char*>(out.data()), len)) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+// [SECTION] PNG writing --------------------------------------------------------------------
+
+namespace {
+
+bool encodeWithLibpng(FILE* fp, int width, int height, const uint8_t* pixels, bool hasAlpha, PngErrorText* err) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, err, onPngError, onPngWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, fp);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               hasAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  size_t stride = size_t(width) * (hasAlpha ? 4 : 3);
+  for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(pixels + stride * size_t(y)));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool writePngFile(const std::string& path, int width, int height, const uint8_t* pixels, bool hasAlpha,
+                  std::string* error) {
+  if (width <= 0 || height <= 0 || pixels == nullptr) {
+    if (error) *error = "empty picture";
+    return false;
+  }
+  FILE* fp = std::fopen(path.c_str(), "wb");
+  if (!fp) {
+    if (error) *error = "cannot open " + path + " for writing";
+    return false;
+  }
+  PngErrorText err;
+  std::snprintf(err.text, sizeof err.text, "PNG encoding failed");
+  bool ok = encodeWithLibpng(fp, width, height, pixels, hasAlpha, &err);
+  if (std::fclose(fp) != 0) ok = false;
+  if (!ok) {
+    std::remove(path.c_str());
+    if (error) *error = err.text;
+  }
+  return ok;
+}
+
+// [SECTION] Image --------------------------------------------------------------------------
+
+Image* Image::create() {
+  auto* img = new Image();
+  img->autorelease();
+  return img;
+}
+
+bool Image::initWithImageData(const uint8_t* data, size_t size) {
+  ImageData decoded;
+  if (!decodePng(data, size, decoded, &m_strError)) return false;
+  m_data = std::move(decoded);
+  return true;
+}
+
+bool Image::initWithDecoded(ImageData&& decoded) {
+  if (decoded.width <= 0 || decoded.height <= 0 ||
+      decoded.pixels.size() != size_t(decoded.width) * decoded.height * decoded.bytesPerPixel()) {
+    m_strError = "inconsistent picture data";
+    return false;
+  }
+  m_data = std::move(decoded);
+  return true;
+}
+
+bool Image::initWithRawData(const uint8_t* data, size_t size, int width, int height, bool hasAlpha,
+                            bool premultipliedAlpha) {
+  if (data == nullptr || width <= 0 || height <= 0 || width > kMaxImageDimension || height > kMaxImageDimension ||
+      size < size_t(width) * height * (hasAlpha ? 4 : 3)) {
+    m_strError = "raw data smaller than the picture";
+    return false;
+  }
+  ImageData d;
+  d.width = width;
+  d.height = height;
+  d.hasAlpha = hasAlpha;
+  d.premultipliedAlpha = hasAlpha && premultipliedAlpha;
+  d.pixels.assign(data, data + size_t(width) * height * d.bytesPerPixel());
+  m_data = std::move(d);
+  return true;
+}
+
+bool Image::saveToFile(const std::string& path) const {
+  std::string error;
+  if (!writePngFile(path, m_data.width, m_data.height, m_data.pixels.data(), m_data.hasAlpha, &error)) {
+    log("Image: cannot save %s: %s", path.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace engine

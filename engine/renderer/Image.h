@@ -1,0 +1,78 @@
+// Image: decoded pixels of a picture file (PNG through libpng), and PNG writing.
+//
+// Decoded pictures are 8 bits per component: RGBA when the file has alpha (colour
+// premultiplied by alpha, as the engine's blending expects), RGB otherwise. Palette, grey and
+// 16-bit files are expanded to that form.
+//
+// The free functions decodePng / writePngFile touch no engine state and may run on any
+// thread (the texture cache's loader thread decodes with them). Image itself is a Ref: GL
+// thread only.
+#pragma once
+
+#include "engine/base/Ref.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Largest width or height accepted from a picture file.
+constexpr int kMaxImageDimension = 16384;
+
+struct ImageData {
+  int width = 0;
+  int height = 0;
+  bool hasAlpha = false;
+  bool premultipliedAlpha = false;
+  // Rows from the top, RGBA8888 when hasAlpha, else RGB888, tightly packed.
+  std::vector<uint8_t> pixels;
+
+  int bytesPerPixel() const { return hasAlpha ? 4 : 3; }
+};
+
+// Decodes a PNG from memory. With `premultiply`, colours of pictures with alpha are
+// multiplied by their alpha (rounded). False with a reason in `error` for bad input.
+// Any thread.
+bool decodePng(const uint8_t* data, size_t size, ImageData& out, std::string* error, bool premultiply = true);
+// Reads a whole file by path into `out`. Any thread.
+bool readFileBytes(const std::string& path, std::vector<uint8_t>& out);
+// Writes a PNG of w x h pixels (rows from the top; RGBA when hasAlpha, else RGB). Any thread.
+bool writePngFile(const std::string& path, int width, int height, const uint8_t* pixels, bool hasAlpha,
+                  std::string* error);
+
+class Image : public Ref {
+ public:
+  static Image* create();  // autoreleased, empty
+  Image() = default;
+
+  // Loads a picture file: a name is looked up through the file utilities' search paths.
+  bool initWithImageFile(const std::string& path);
+  // Decodes PNG bytes.
+  bool initWithImageData(const uint8_t* data, size_t size);
+  // Takes already decoded pixels.
+  bool initWithDecoded(ImageData&& decoded);
+  // Copies raw pixels: width x height, RGBA8888 when hasAlpha else RGB888, rows from the top.
+  bool initWithRawData(const uint8_t* data, size_t size, int width, int height, bool hasAlpha,
+                       bool premultipliedAlpha);
+
+  // Writes the pixels as a PNG (as they are, premultiplied or not).
+  bool saveToFile(const std::string& path) const;
+
+  const uint8_t* getData() const { return m_data.pixels.data(); }
+  size_t getDataLen() const { return m_data.pixels.size(); }
+  int getWidth() const { return m_data.width; }
+  int getHeight() const { return m_data.height; }
+  bool hasAlpha() const { return m_data.hasAlpha; }
+  bool isPremultipliedAlpha() const { return m_data.premultipliedAlpha; }
+  int getBitsPerComponent() const { return 8; }
+  const ImageData& getImageData() const { return m_data; }
+  const std::string& getError() const { return m_strError; }
+
+ private:
+  ImageData m_data;
+  std::string m_strError;
+};
+
+}  // namespace engine
