@@ -1,0 +1,137 @@
+#include "Classes/update/ZynManifest.h"
+
+#include <limits>
+
+namespace {
+
+// The C locale's isspace bytes.
+struct SpaceTable {
+  bool space[256] = {};
+  constexpr SpaceTable() {
+    space[uint8_t(' ')] = space[uint8_t('\t')] = space[uint8_t('\n')] = true;
+    space[uint8_t('\v')] = space[uint8_t('\f')] = space[uint8_t('\r')] = true;
+  }
+};
+constexpr SpaceTable kSpaces;
+
+inline bool isSpace(char c) { return kSpaces.space[static_cast<uint8_t>(c)]; }
+
+// Entries in a manifest of this many bytes, roughly (a name, a digest and a size per line).
+size_t estimateEntries(size_t bytes) { return bytes / 48 + 1; }
+
+}  // namespace
+
+bool ZynManifest::TokenReader::next(std::string_view& token) {
+  const char* p = m_text.data();
+  const size_t n = m_text.size();
+  size_t i = m_pos;
+  while (i < n && isSpace(p[i])) ++i;
+  if (i == n) {
+    m_pos = n;
+    return false;
+  }
+  const size_t start = i;
+  while (i < n && !isSpace(p[i])) ++i;
+  token = std::string_view(p + start, i - start);
+  m_pos = i;
+  return true;
+}
+
+// Entries go into the table a batch at a time (see ZynMd5Map::setViews).
+constexpr size_t kBatch = 64;
+
+size_t ZynManifest::ReadPackaged(ZynMd5Map& map, std::string text, std::string* version) {
+  const std::string_view kept = map.adopt(std::move(text));
+  TokenReader reader(kept);
+  std::string_view first, name, md5, size;
+  if (!reader.next(first)) return 0;
+  if (version) version->assign(first);
+  map.reserve(map.size() + estimateEntries(kept.size()));
+  ZynMd5Map::Entry batch[kBatch];
+  size_t n = 0, pending = 0;
+  while (reader.next(name) && reader.next(md5) && reader.next(size)) {
+    batch[pending++] = {name, md5};
+    if (pending == kBatch) {
+      map.setViews(batch, pending);
+      pending = 0;
+    }
+    ++n;
+  }
+  map.setViews(batch, pending);
+  return n;
+}
+
+size_t ZynManifest::ReadDownloaded(ZynMd5Map& map, std::string text) {
+  const std::string_view kept = map.adopt(std::move(text));
+  TokenReader reader(kept);
+  map.reserve(map.size() + estimateEntries(kept.size()));
+  std::string_view name, md5;
+  ZynMd5Map::Entry batch[kBatch];
+  size_t n = 0, pending = 0;
+  while (reader.next(name) && reader.next(md5)) {
+    batch[pending++] = {name, md5};
+    if (pending == kBatch) {
+      map.setViews(batch, pending);
+      pending = 0;
+    }
+    ++n;
+  }
+  map.setViews(batch, pending);
+  return n;
+}
+
+size_t ZynManifest::CollectOutdated(
+    const ZynMd5Map& down, const ZynMd5Map& pack, std::string_view text,
+    const std::function<void(std::string_view, std::string_view, int32_t)>& fn) {
+  TokenReader reader(text);
+  std::string_view first;
+  if (!reader.next(first)) return 0;
+  std::string_view names[kBatch], md5s[kBatch];
+  int32_t sizes[kBatch];
+  const std::string_view* inDown[kBatch];
+  const std::string_view* inPack[kBatch];
+  size_t total = 0;
+  bool more = true;
+  while (more) {
+    size_t n = 0;
+    std::string_view size;
+    while (n < kBatch && (more = reader.next(names[n]) && reader.next(md5s[n]) && reader.next(size))) {
+      sizes[n] = ParseSize(size);
+      ++n;
+    }
+    if (n == 0) break;
+    down.findBatch(names, n, inDown);
+    pack.findBatch(names, n, inPack);
+    for (size_t i = 0; i < n; ++i) {
+      // the rule of IsUpToDate: a downloaded entry decides alone
+      const bool upToDate = inDown[i] ? *inDown[i] == md5s[i] : (inPack[i] && *inPack[i] == md5s[i]);
+      if (!upToDate) fn(names[i], md5s[i], sizes[i]);
+    }
+    total += n;
+  }
+  return total;
+}
+
+bool ZynManifest::IsUpToDate(const ZynMd5Map& down, const ZynMd5Map& pack,
+                             std::string_view name, std::string_view md5) {
+  if (const std::string_view* got = down.find(name)) return *got == md5;
+  const std::string_view* packed = pack.find(name);
+  return packed && *packed == md5;
+}
+
+int32_t ZynManifest::ParseSize(std::string_view token) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+    negative = token[i] == '-';
+    ++i;
+  }
+  int64_t value = 0;
+  constexpr int64_t kLimit = int64_t(std::numeric_limits<int32_t>::max()) + 1;
+  for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
+    value = value * 10 + (token[i] - '0');
+    if (value > kLimit) value = kLimit;  // saturate; further digits change nothing
+  }
+  if (negative) return static_cast<int32_t>(-value);  // -2^31 fits
+  return value >= kLimit ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(value);
+}
