@@ -1,0 +1,94 @@
+package com.korvel.platform.host;
+
+// Native side of this class (exported by libgame.so, android/jni/), exact C symbols:
+//   void Java_com_korvel_platform_host_GameRenderer_nativeInit(JNIEnv*, jobject, jint width, jint height)
+//   void Java_com_korvel_platform_host_GameRenderer_nativeRender(JNIEnv*, jobject)
+//   void Java_com_korvel_platform_host_GameRenderer_nativeOnPause(JNIEnv*, jobject)
+//   void Java_com_korvel_platform_host_GameRenderer_nativeOnResume(JNIEnv*, jobject)
+//   void Java_com_korvel_platform_host_GameRenderer_nativeTouchesBegin(JNIEnv*, jobject, jint id, jfloat x, jfloat y)
+//   void Java_com_korvel_platform_host_GameRenderer_nativeTouchesMove(JNIEnv*, jobject, jint id, jfloat x, jfloat y)
+//   void Java_com_korvel_platform_host_GameRenderer_nativeTouchesEnd(JNIEnv*, jobject, jint id, jfloat x, jfloat y)
+//   void Java_com_korvel_platform_host_GameRenderer_nativeSaveFrame(JNIEnv*, jobject, jstring path)
+//   void Java_com_korvel_platform_host_GameRenderer_nativeSetPaths(JNIEnv*, jobject, jstring resourceRoot,
+//                                                                  jstring writablePath)
+// All are called on the GL thread. nativeSetPaths runs once before the first nativeInit and
+// gives the file utilities the package root and the writable directory (both end with '/');
+// when the library does not export it, the host warns and goes on. Touch coordinates are in
+// surface pixels, y down. Native code may call the static Java method
+//   GameRenderer.terminateProcess()  signature "()V"
+// to end the run once the director has ended (the host stops after the current frame).
+
+/**
+ * The renderer of the host: owns the GL thread's calls into the library, the way the Android
+ * app's GLSurfaceView renderer does. Every native is called on the thread that runs run().
+ */
+public final class GameRenderer {
+    private static volatile boolean terminateRequested;
+
+    private native void nativeInit(int width, int height);
+
+    private native void nativeRender();
+
+    private native void nativeOnPause();
+
+    private native void nativeOnResume();
+
+    private native void nativeTouchesBegin(int id, float x, float y);
+
+    private native void nativeTouchesMove(int id, float x, float y);
+
+    private native void nativeTouchesEnd(int id, float x, float y);
+
+    private native void nativeSaveFrame(String path);
+
+    private native void nativeSetPaths(String resourceRoot, String writablePath);
+
+    /** Called by native code when the run has ended (the director ended). */
+    public static void terminateProcess() {
+        terminateRequested = true;
+    }
+
+    static boolean isTerminateRequested() {
+        return terminateRequested;
+    }
+
+    void setPaths(String resourceRoot, String writablePath) {
+        try {
+            nativeSetPaths(resourceRoot, writablePath);
+        } catch (UnsatisfiedLinkError e) {
+            System.err.println("host: the library has no nativeSetPaths; resource and writable folders not passed");
+        }
+    }
+
+    void init(int width, int height) {
+        nativeInit(width, height);
+    }
+
+    void render() {
+        nativeRender();
+    }
+
+    void pause() {
+        nativeOnPause();
+    }
+
+    void resume() {
+        nativeOnResume();
+    }
+
+    void touchBegin(int id, float x, float y) {
+        nativeTouchesBegin(id, x, y);
+    }
+
+    void touchMove(int id, float x, float y) {
+        nativeTouchesMove(id, x, y);
+    }
+
+    void touchEnd(int id, float x, float y) {
+        nativeTouchesEnd(id, x, y);
+    }
+
+    void saveFrame(String path) {
+        nativeSaveFrame(path);
+    }
+}

@@ -1,0 +1,249 @@
+package com.korvel.platform.host;
+
+import java.io.File;
+import java.util.ArrayList;
+import java.util.HashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.TreeSet;
+
+/**
+ * The host: the Android application as far as the library can see it. Loads the library, makes
+ * a GL thread, calls nativeInit(width, height) once and nativeRender() every 1/30 s for the given
+ * number of frames, passes pause, resume and touches at chosen frames, and has native code write
+ * chosen frames as PNG files. The library's log goes to standard error.
+ *
+ * <pre>
+ * java -cp game_java.jar com.korvel.platform.host.Host --library libgame.so
+ *      [--resources DIR] [--writable DIR] [--size WxH] [--frames N] [--png 1,90] [--png-dir DIR]
+ *      [--events 30:pause,40:resume,50:tap:640:360,60:down:0:10:10,61:move:0:20:10,62:up:0:20:10]
+ *      [--no-wait]
+ * </pre>
+ * Frames count from 1; frame N's PNG is DIR/frame-NNNN.png. Events of a frame run on the GL
+ * thread before that frame is rendered; while paused, frames are not rendered. --no-wait renders
+ * frames back to back instead of every 1/30 s.
+ */
+public final class Host {
+    private static final long FRAME_NANOS = 1_000_000_000L / 30;
+
+    static final class Options {
+        String library;
+        String resources = "";
+        String writable = "";
+        int width = 1280;
+        int height = 720;
+        int frames = 120;
+        TreeSet<Integer> pngFrames = new TreeSet<>();
+        String pngDir = ".";
+        Map<Integer, List<String[]>> events = new HashMap<>();
+        boolean wait = true;
+    }
+
+    private Host() {
+    }
+
+    public static void main(String[] args) throws Exception {
+        Options o;
+        try {
+            o = parse(args);
+        } catch (IllegalArgumentException e) {
+            System.err.println("host: " + e.getMessage());
+            System.err.println("usage: Host --library FILE [--resources DIR] [--writable DIR] [--size WxH]"
+                    + " [--frames N] [--png LIST] [--png-dir DIR] [--events LIST] [--no-wait]");
+            System.exit(2);
+            return;
+        }
+        System.load(new File(o.library).getAbsolutePath());
+        if (!o.writable.isEmpty()) {
+            new File(o.writable).mkdirs();
+        }
+        if (!o.pngFrames.isEmpty()) {
+            new File(o.pngDir).mkdirs();
+        }
+        final Options opts = o;
+        final int[] exitCode = {0};
+        Thread gl = new Thread(() -> exitCode[0] = runFrames(opts), "GLThread");
+        gl.start();
+        gl.join();
+        System.exit(exitCode[0]);
+    }
+
+    static int runFrames(Options o) {
+        GameRenderer r = new GameRenderer();
+        int status = 0;
+        r.setPaths(withSlash(o.resources), withSlash(o.writable));
+        r.init(o.width, o.height);
+        boolean paused = false;
+        long next = System.nanoTime();
+        int rendered = 0;
+        for (int frame = 1; frame <= o.frames; frame++) {
+            for (String[] e : o.events.getOrDefault(frame, new ArrayList<>())) {
+                paused = runEvent(r, e, paused);
+            }
+            if (!paused) {
+                r.render();
+                rendered++;
+                if (o.pngFrames.contains(frame)) {
+                    File png = new File(o.pngDir, String.format("frame-%04d.png", frame));
+                    r.saveFrame(png.getAbsolutePath());
+                    if (!png.isFile()) {
+                        System.err.println("host: frame " + frame + " was not written to " + png);
+                        status = 1;
+                    }
+                }
+            } else if (o.pngFrames.contains(frame)) {
+                System.err.println("host: frame " + frame + " falls in a pause; no PNG");
+            }
+            if (GameRenderer.isTerminateRequested()) {
+                System.err.println("host: the library ended the run at frame " + frame);
+                break;
+            }
+            if (o.wait) {
+                next += FRAME_NANOS;
+                long sleep = next - System.nanoTime();
+                if (sleep > 0) {
+                    try {
+                        Thread.sleep(sleep / 1_000_000L, (int) (sleep % 1_000_000L));
+                    } catch (InterruptedException ie) {
+                        Thread.currentThread().interrupt();
+                        break;
+                    }
+                } else {
+                    next = System.nanoTime();
+                }
+            }
+        }
+        System.err.println("host: rendered " + rendered + " frames");
+        return status;
+    }
+
+    private static boolean runEvent(GameRenderer r, String[] e, boolean paused) {
+        switch (e[0]) {
+            case "pause":
+                if (!paused) {
+                    r.pause();
+                }
+                return true;
+            case "resume":
+                if (paused) {
+                    r.resume();
+                }
+                return false;
+            case "tap":
+                r.touchBegin(0, Float.parseFloat(e[1]), Float.parseFloat(e[2]));
+                r.touchEnd(0, Float.parseFloat(e[1]), Float.parseFloat(e[2]));
+                return paused;
+            case "down":
+                r.touchBegin(Integer.parseInt(e[1]), Float.parseFloat(e[2]), Float.parseFloat(e[3]));
+                return paused;
+            case "move":
+                r.touchMove(Integer.parseInt(e[1]), Float.parseFloat(e[2]), Float.parseFloat(e[3]));
+                return paused;
+            case "up":
+                r.touchEnd(Integer.parseInt(e[1]), Float.parseFloat(e[2]), Float.parseFloat(e[3]));
+                return paused;
+            default:
+                return paused;
+        }
+    }
+
+    private static String withSlash(String dir) {
+        if (dir.isEmpty()) {
+            return dir;
+        }
+        String abs = new File(dir).getAbsolutePath();
+        return abs.endsWith("/") ? abs : abs + "/";
+    }
+
+    static Options parse(String[] args) {
+        Options o = new Options();
+        for (int i = 0; i < args.length; i++) {
+            String a = args[i];
+            if (a.equals("--no-wait")) {
+                o.wait = false;
+                continue;
+            }
+            if (i + 1 >= args.length) {
+                throw new IllegalArgumentException("missing value after " + a);
+            }
+            String v = args[++i];
+            switch (a) {
+                case "--library": o.library = v; break;
+                case "--resources": o.resources = v; break;
+                case "--writable": o.writable = v; break;
+                case "--png-dir": o.pngDir = v; break;
+                case "--frames": o.frames = positive(a, v); break;
+                case "--size": {
+                    String[] wh = v.toLowerCase().split("x");
+                    if (wh.length != 2) {
+                        throw new IllegalArgumentException("--size wants WxH, got " + v);
+                    }
+                    o.width = positive(a, wh[0]);
+                    o.height = positive(a, wh[1]);
+                    break;
+                }
+                case "--png":
+                    for (String f : v.split(",")) {
+                        if (!f.trim().isEmpty()) {
+                            o.pngFrames.add(positive(a, f.trim()));
+                        }
+                    }
+                    break;
+                case "--events":
+                    for (String ev : v.split(",")) {
+                        parseEvent(o, ev.trim());
+                    }
+                    break;
+                default:
+                    throw new IllegalArgumentException("unknown flag " + a);
+            }
+        }
+        if (o.library == null) {
+            throw new IllegalArgumentException("--library is required");
+        }
+        return o;
+    }
+
+    private static void parseEvent(Options o, String ev) {
+        if (ev.isEmpty()) {
+            return;
+        }
+        String[] parts = ev.split(":");
+        if (parts.length < 2) {
+            throw new IllegalArgumentException("event wants FRAME:KIND[:ARGS], got " + ev);
+        }
+        int frame = positive("--events", parts[0]);
+        String[] e = new String[parts.length - 1];
+        System.arraycopy(parts, 1, e, 0, e.length);
+        int want;
+        switch (e[0]) {
+            case "pause": case "resume": want = 1; break;
+            case "tap": want = 3; break;
+            case "down": case "move": case "up": want = 4; break;
+            default: throw new IllegalArgumentException("unknown event " + e[0]);
+        }
+        if (e.length != want) {
+            throw new IllegalArgumentException("event " + ev + " has the wrong number of values");
+        }
+        try {
+            for (int i = 1; i < e.length; i++) {
+                Float.parseFloat(e[i]);
+            }
+        } catch (NumberFormatException nfe) {
+            throw new IllegalArgumentException("event " + ev + " has a value that is not a number");
+        }
+        o.events.computeIfAbsent(frame, k -> new ArrayList<>()).add(e);
+    }
+
+    private static int positive(String flag, String v) {
+        try {
+            int n = Integer.parseInt(v.trim());
+            if (n > 0) {
+                return n;
+            }
+        } catch (NumberFormatException e) {
+            // fall through
+        }
+        throw new IllegalArgumentException(flag + " wants a positive integer, got " + v);
+    }
+}
