@@ -1,0 +1,483 @@
+#include "engine/2d/Node.h"
+
+#include "engine/actions/Action.h"
+#include "engine/actions/ActionManager.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/base/Scheduler.h"
+#include "engine/base/ScriptHooks.h"
+#include "engine/base/Touch.h"
+
+#if __has_include("engine/renderer/GLProgram.h")
+#include "engine/renderer/GLProgram.h"
+#define ENGINE_HAS_GLPROGRAM 1
+#endif
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+unsigned int Node::s_globalOrderOfArrival = 1;
+
+// [SECTION] construction
+Node* Node::create() {
+  auto* node = new Node();
+  if (node->init()) {
+    node->autorelease();
+    return node;
+  }
+  delete node;
+  return nullptr;
+}
+
+Node::Node() {
+  Director* director = Director::getInstance();
+  m_pScheduler = director->getScheduler();
+  if (m_pScheduler) m_pScheduler->retain();
+  m_pActionManager = director->getActionManager();
+  if (m_pActionManager) m_pActionManager->retain();
+}
+
+Node::~Node() {
+  // Stop everything that still points at this node before the members go.
+  if (m_pActionManager) {
+    m_pActionManager->removeAllActionsFromTarget(this);
+    m_pActionManager->release();
+  }
+  if (m_pScheduler) {
+    m_pScheduler->unscheduleAllForTarget(this);
+    m_pScheduler->release();
+  }
+  setShaderProgram(nullptr);
+  if (m_pUserObject) m_pUserObject->release();
+  for (Node* child : m_vecChildren) {
+    child->setParent(nullptr);
+    child->release();
+  }
+  m_vecChildren.clear();
+}
+
+bool Node::init() { return true; }
+
+// [SECTION] z-order
+void Node::setLocalZOrder(int z) {
+  if (m_pParent)
+    m_pParent->reorderChild(this, z);
+  else
+    m_nZOrder = z;
+}
+
+// [SECTION] placement
+void Node::setScaleX(float scale) {
+  if (m_fScaleX == scale) return;
+  m_fScaleX = scale;
+  setTransformDirty();
+}
+
+void Node::setScaleY(float scale) {
+  if (m_fScaleY == scale) return;
+  m_fScaleY = scale;
+  setTransformDirty();
+}
+
+void Node::setScale(float scale) {
+  m_fScaleX = m_fScaleY = scale;
+  setTransformDirty();
+}
+
+void Node::setScale(float sx, float sy) {
+  setScaleX(sx);
+  setScaleY(sy);
+}
+
+void Node::setPosition(const Vec2& position) {
+  if (m_obPosition == position) return;
+  m_obPosition = position;
+  setTransformDirty();
+}
+
+void Node::setSkewX(float degrees) {
+  if (m_fSkewX == degrees) return;
+  m_fSkewX = degrees;
+  setTransformDirty();
+}
+
+void Node::setSkewY(float degrees) {
+  if (m_fSkewY == degrees) return;
+  m_fSkewY = degrees;
+  setTransformDirty();
+}
+
+void Node::setAnchorPoint(const Vec2& anchor) {
+  if (m_obAnchorPoint == anchor) return;
+  m_obAnchorPoint = anchor;
+  m_obAnchorPointInPoints = Vec2(m_obContentSize.width * anchor.x, m_obContentSize.height * anchor.y);
+  setTransformDirty();
+}
+
+void Node::setContentSize(const Size& size) {
+  if (m_obContentSize == size) return;
+  m_obContentSize = size;
+  m_obAnchorPointInPoints = Vec2(size.width * m_obAnchorPoint.x, size.height * m_obAnchorPoint.y);
+  setTransformDirty();
+}
+
+void Node::setRotation(float degrees) {
+  if (m_fRotation == degrees) return;
+  m_fRotation = degrees;
+  setTransformDirty();
+}
+
+void Node::ignoreAnchorPointForPosition(bool ignore) {
+  if (ignore == m_bIgnoreAnchorPointForPosition) return;
+  m_bIgnoreAnchorPointForPosition = ignore;
+  setTransformDirty();
+}
+
+void Node::setVisible(bool visible) { m_bVisible = visible; }
+
+Rect Node::boundingBox() {
+  Rect local(0, 0, m_obContentSize.width, m_obContentSize.height);
+  return nodeToParentTransform().applyToRect(local);
+}
+
+// [SECTION] children
+void Node::addChild(Node* child) { addChild(child, child ? child->m_nZOrder : 0, child ? child->m_nTag : kNodeTagInvalid); }
+
+void Node::addChild(Node* child, int zOrder) { addChild(child, zOrder, child ? child->m_nTag : kNodeTagInvalid); }
+
+void Node::addChild(Node* child, int zOrder, int tag) {
+  if (!child) {
+    log("Node::addChild: child is null");
+    return;
+  }
+  if (child->m_pParent) {
+    log("Node::addChild: child already added; it can't be added again");
+    return;
+  }
+  if (child == this) {
+    log("Node::addChild: a node can't be its own child");
+    return;
+  }
+  insertChild(child, zOrder);
+  child->m_nTag = tag;
+  child->setParent(this);
+  child->setOrderOfArrival(s_globalOrderOfArrival++);
+  if (m_bRunning) {
+    child->onEnter();
+    child->onEnterTransitionDidFinish();
+  }
+}
+
+void Node::insertChild(Node* child, int z) {
+  m_bReorderChildDirty = true;
+  child->retain();
+  m_vecChildren.push_back(child);
+  child->m_nZOrder = z;
+}
+
+Node* Node::getChildByTag(int tag) const {
+  for (Node* child : m_vecChildren)
+    if (child->m_nTag == tag) return child;
+  return nullptr;
+}
+
+void Node::removeFromParentAndCleanup(bool cleanup) {
+  if (m_pParent) m_pParent->removeChild(this, cleanup);
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+  if (!child) return;
+  if (std::find(m_vecChildren.begin(), m_vecChildren.end(), child) == m_vecChildren.end()) return;
+  detachChild(child, cleanup);
+}
+
+void Node::removeChildByTag(int tag, bool cleanup) {
+  Node* child = getChildByTag(tag);
+  if (!child)
+    log("Node::removeChildByTag: child not found (tag %d)", tag);
+  else
+    removeChild(child, cleanup);
+}
+
+void Node::removeAllChildrenWithCleanup(bool cleanup) {
+  // Take the list first: exits and cleanups may touch this node's children.
+  std::vector<Node*> children;
+  children.swap(m_vecChildren);
+  for (Node* child : children) {
+    if (m_bRunning) {
+      child->onExitTransitionDidStart();
+      child->onExit();
+    }
+    if (cleanup) child->cleanup();
+    child->setParent(nullptr);
+  }
+  for (Node* child : children) child->release();
+}
+
+void Node::detachChild(Node* child, bool cleanup) {
+  // The child leaves the running scene before it leaves the list, as the engine always did:
+  // its onExit may still look up its parent.
+  if (m_bRunning) {
+    child->onExitTransitionDidStart();
+    child->onExit();
+  }
+  if (cleanup) child->cleanup();
+  child->setParent(nullptr);
+  auto it = std::find(m_vecChildren.begin(), m_vecChildren.end(), child);
+  if (it != m_vecChildren.end()) {
+    m_vecChildren.erase(it);
+    child->release();
+  }
+}
+
+void Node::reorderChild(Node* child, int zOrder) {
+  if (!child) return;
+  m_bReorderChildDirty = true;
+  child->setOrderOfArrival(s_globalOrderOfArrival++);
+  child->m_nZOrder = zOrder;
+}
+
+void Node::sortAllChildren() {
+  if (!m_bReorderChildDirty) return;
+  std::stable_sort(m_vecChildren.begin(), m_vecChildren.end(), [](const Node* a, const Node* b) {
+    if (a->m_nZOrder != b->m_nZOrder) return a->m_nZOrder < b->m_nZOrder;
+    return a->m_uOrderOfArrival < b->m_uOrderOfArrival;
+  });
+  m_bReorderChildDirty = false;
+}
+
+// [SECTION] user data, program
+void Node::setUserObject(Ref* object) {
+  if (object == m_pUserObject) return;
+  if (object) object->retain();
+  if (m_pUserObject) m_pUserObject->release();
+  m_pUserObject = object;
+}
+
+void Node::setShaderProgram(GLProgram* program) {
+  if (program == m_pShaderProgram) return;
+#ifdef ENGINE_HAS_GLPROGRAM
+  if (program) program->retain();
+  if (m_pShaderProgram) m_pShaderProgram->release();
+#endif
+  m_pShaderProgram = program;
+}
+
+// [SECTION] life cycle
+void Node::onEnter() {
+  std::vector<Node*> children = m_vecChildren;
+  for (Node* child : children) child->onEnter();
+  resumeSchedulerAndActions();
+  m_bRunning = true;
+  if (ScriptHooks::nodeEvent) ScriptHooks::nodeEvent(this, NodeEvent::Enter);
+}
+
+void Node::onEnterTransitionDidFinish() {
+  std::vector<Node*> children = m_vecChildren;
+  for (Node* child : children) child->onEnterTransitionDidFinish();
+  if (ScriptHooks::nodeEvent) ScriptHooks::nodeEvent(this, NodeEvent::EnterTransitionDidFinish);
+}
+
+void Node::onExitTransitionDidStart() {
+  std::vector<Node*> children = m_vecChildren;
+  for (Node* child : children) child->onExitTransitionDidStart();
+  if (ScriptHooks::nodeEvent) ScriptHooks::nodeEvent(this, NodeEvent::ExitTransitionDidStart);
+}
+
+void Node::onExit() {
+  pauseSchedulerAndActions();
+  m_bRunning = false;
+  if (ScriptHooks::nodeEvent) ScriptHooks::nodeEvent(this, NodeEvent::Exit);
+  std::vector<Node*> children = m_vecChildren;
+  for (Node* child : children) child->onExit();
+}
+
+void Node::cleanup() {
+  stopAllActions();
+  unscheduleAllSelectors();
+  if (ScriptHooks::nodeEvent) ScriptHooks::nodeEvent(this, NodeEvent::Cleanup);
+  std::vector<Node*> children = m_vecChildren;
+  for (Node* child : children) child->cleanup();
+}
+
+// [SECTION] drawing
+void Node::visit(const AffineTransform& parentToWorld) {
+  if (!m_bVisible) return;
+  AffineTransform toWorld = nodeToParentTransform().concat(parentToWorld);
+  sortAllChildren();
+  // Keep this node alive while children run their draw code (a draw may not remove its parent,
+  // but scripts can do unexpected things).
+  retain();
+  size_t i = 0;
+  for (; i < m_vecChildren.size(); ++i) {
+    Node* child = m_vecChildren[i];
+    if (child->m_nZOrder >= 0) break;
+    child->visit(toWorld);
+  }
+  draw(toWorld);
+  for (; i < m_vecChildren.size(); ++i) m_vecChildren[i]->visit(toWorld);
+  release();
+}
+
+// [SECTION] actions
+void Node::setActionManager(ActionManager* manager) {
+  if (manager == m_pActionManager) return;
+  stopAllActions();
+  if (manager) manager->retain();
+  if (m_pActionManager) m_pActionManager->release();
+  m_pActionManager = manager;
+}
+
+Action* Node::runAction(Action* action) {
+  if (!action) {
+    log("Node::runAction: action is null");
+    return nullptr;
+  }
+  if (m_pActionManager) m_pActionManager->addAction(action, this, !m_bRunning);
+  return action;
+}
+
+void Node::stopAllActions() {
+  if (m_pActionManager) m_pActionManager->removeAllActionsFromTarget(this);
+}
+
+void Node::stopAction(Action* action) {
+  if (m_pActionManager) m_pActionManager->removeAction(action);
+}
+
+void Node::stopActionByTag(int tag) {
+  if (m_pActionManager) m_pActionManager->removeActionByTag(tag, this);
+}
+
+Action* Node::getActionByTag(int tag) const {
+  return m_pActionManager ? m_pActionManager->getActionByTag(tag, const_cast<Node*>(this)) : nullptr;
+}
+
+unsigned int Node::numberOfRunningActions() const {
+  return m_pActionManager ? m_pActionManager->numberOfRunningActionsInTarget(const_cast<Node*>(this)) : 0;
+}
+
+// [SECTION] scheduling
+void Node::setScheduler(Scheduler* scheduler) {
+  if (scheduler == m_pScheduler) return;
+  unscheduleAllSelectors();
+  if (scheduler) scheduler->retain();
+  if (m_pScheduler) m_pScheduler->release();
+  m_pScheduler = scheduler;
+}
+
+void Node::scheduleUpdateWithPriority(int priority) {
+  if (!m_pScheduler) return;
+  m_pScheduler->scheduleUpdate(this, priority, !m_bRunning, [this](float dt) { update(dt); });
+}
+
+void Node::unscheduleUpdate() {
+  if (m_pScheduler) m_pScheduler->unscheduleUpdate(this);
+}
+
+void Node::schedule(std::function<void(float)> fn, float interval, unsigned int repeat, float delay,
+                    const std::string& key) {
+  if (!m_pScheduler) return;
+  m_pScheduler->schedule(std::move(fn), this, interval, repeat, delay, !m_bRunning, key);
+}
+
+void Node::schedule(std::function<void(float)> fn, float interval, const std::string& key) {
+  schedule(std::move(fn), interval, kRepeatForever, 0.0f, key);
+}
+
+void Node::schedule(std::function<void(float)> fn, const std::string& key) {
+  schedule(std::move(fn), 0.0f, kRepeatForever, 0.0f, key);
+}
+
+void Node::scheduleOnce(std::function<void(float)> fn, float delay, const std::string& key) {
+  schedule(std::move(fn), 0.0f, 0, delay, key);
+}
+
+void Node::unschedule(const std::string& key) {
+  if (m_pScheduler) m_pScheduler->unschedule(key, this);
+}
+
+bool Node::isScheduled(const std::string& key) const {
+  return m_pScheduler && m_pScheduler->isScheduled(key, const_cast<Node*>(this));
+}
+
+void Node::unscheduleAllSelectors() {
+  if (m_pScheduler) m_pScheduler->unscheduleAllForTarget(this);
+}
+
+void Node::resumeSchedulerAndActions() {
+  if (m_pScheduler) m_pScheduler->resumeTarget(this);
+  if (m_pActionManager) m_pActionManager->resumeTarget(this);
+}
+
+void Node::pauseSchedulerAndActions() {
+  if (m_pScheduler) m_pScheduler->pauseTarget(this);
+  if (m_pActionManager) m_pActionManager->pauseTarget(this);
+}
+
+// [SECTION] transforms
+AffineTransform Node::nodeToParentTransform() {
+  if (!m_bTransformDirty) return m_sTransform;
+
+  Vec2 position = m_obPosition;
+  if (m_bIgnoreAnchorPointForPosition) position += m_obAnchorPointInPoints;
+
+  // Rotation is clockwise in degrees: the counter-clockwise angle is its negative.
+  float cosR = 1.0f, sinR = 0.0f;
+  if (m_fRotation != 0.0f) {
+    float radians = -degreesToRadians(m_fRotation);
+    cosR = std::cos(radians);
+    sinR = std::sin(radians);
+  }
+  // Rotation * scale.
+  AffineTransform t(cosR * m_fScaleX, sinR * m_fScaleX, -sinR * m_fScaleY, cosR * m_fScaleY, 0.0f, 0.0f);
+  if (m_fSkewX != 0.0f || m_fSkewY != 0.0f) {
+    AffineTransform skew(1.0f, std::tan(degreesToRadians(m_fSkewY)), std::tan(degreesToRadians(m_fSkewX)), 1.0f,
+                         0.0f, 0.0f);
+    t = skew.concat(t);
+  }
+  // The anchor point lands on the position.
+  Vec2 anchor = t.applyToPoint(m_obAnchorPointInPoints);
+  t.tx = position.x - anchor.x;
+  t.ty = position.y - anchor.y;
+
+  m_sTransform = t;
+  m_bTransformDirty = false;
+  return m_sTransform;
+}
+
+AffineTransform Node::parentToNodeTransform() {
+  if (m_bInverseDirty || m_bTransformDirty) {
+    m_sInverse = nodeToParentTransform().invert();
+    m_bInverseDirty = false;
+  }
+  return m_sInverse;
+}
+
+AffineTransform Node::nodeToWorldTransform() {
+  AffineTransform t = nodeToParentTransform();
+  for (Node* p = m_pParent; p; p = p->m_pParent) t = t.concat(p->nodeToParentTransform());
+  return t;
+}
+
+AffineTransform Node::worldToNodeTransform() { return nodeToWorldTransform().invert(); }
+
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) { return worldToNodeTransform().applyToPoint(worldPoint); }
+
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) { return nodeToWorldTransform().applyToPoint(nodePoint); }
+
+Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) {
+  return convertToNodeSpace(worldPoint) - m_obAnchorPointInPoints;
+}
+
+Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) {
+  return convertToWorldSpace(nodePoint + m_obAnchorPointInPoints);
+}
+
+Vec2 Node::convertTouchToNodeSpace(Touch* touch) { return convertToNodeSpace(touch->getLocation()); }
+
+Vec2 Node::convertTouchToNodeSpaceAR(Touch* touch) { return convertToNodeSpaceAR(touch->getLocation()); }
+
+}  // namespace engine

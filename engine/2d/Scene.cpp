@@ -1,0 +1,28 @@
+#include "engine/2d/Scene.h"
+
+#include "engine/base/Director.h"
+
+namespace engine {
+
+Scene* Scene::create() {
+  auto* scene = new Scene();
+  if (scene->init()) {
+    scene->autorelease();
+    return scene;
+  }
+  delete scene;
+  return nullptr;
+}
+
+Scene::Scene() {
+  m_bIgnoreAnchorPointForPosition = true;
+  setAnchorPoint(Vec2(0.5f, 0.5f));
+}
+
+bool Scene::init() {
+  if (!Node::init()) return false;
+  setContentSize(Director::getInstance()->getWinSize());
+  return true;
+}
+
+}  // namespace engine

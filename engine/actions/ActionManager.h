@@ -1,0 +1,57 @@
+// ActionManager: runs the actions of every node, once per frame from the scheduler.
+//
+// The manager holds a reference to every action it runs and to every target with actions;
+// both are released when the action is done or removed. Actions may add and remove actions
+// (their own included) and remove their target from inside step(); an action added during an
+// update runs from the next update on.
+// Thread safety: GL thread only.
+#pragma once
+
+#include "engine/base/Ref.h"
+
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+class Action;
+class Node;
+
+class ActionManager : public Ref {
+ public:
+  ActionManager();
+  ~ActionManager() override;
+
+  // Starts `action` on `target` (startWithTarget runs now). A paused target keeps its actions
+  // without stepping them.
+  void addAction(Action* action, Node* target, bool paused);
+  void removeAllActions();
+  void removeAllActionsFromTarget(Node* target);
+  void removeAction(Action* action);
+  void removeActionByTag(int tag, Node* target);
+  Action* getActionByTag(int tag, Node* target) const;
+  unsigned int numberOfRunningActionsInTarget(Node* target) const;
+
+  void pauseTarget(Node* target);
+  void resumeTarget(Node* target);
+  bool isTargetPaused(Node* target) const;
+
+  void update(float dt);
+
+ private:
+  struct Element {
+    Node* target;
+    std::vector<Action*> actions;
+    bool paused = false;
+    bool removed = false;
+  };
+  std::shared_ptr<Element> find(const Node* target) const;
+  void removeAt(Element& element, size_t index);
+  void releaseElementIfEmpty(const std::shared_ptr<Element>& element);
+
+  std::vector<std::shared_ptr<Element>> m_vecTargets;  // in order of their first action
+  int m_nUpdating = 0;
+  std::vector<Node*> m_vecTargetsToRelease;
+};
+
+}  // namespace engine

@@ -1,0 +1,258 @@
+#include "engine/base/TouchDispatcher.h"
+
+#include "engine/base/Log.h"
+
+#include <algorithm>
+
+namespace engine {
+
+// [SECTION] handlers
+TouchHandler::TouchHandler(TouchDelegate* delegate, int priority, bool targeted)
+    : m_pDelegate(delegate), m_nPriority(priority), m_bTargeted(targeted) {
+  if (auto* ref = dynamic_cast<Ref*>(delegate)) ref->retain();
+}
+
+TouchHandler::~TouchHandler() {
+  if (auto* ref = dynamic_cast<Ref*>(m_pDelegate)) ref->release();
+}
+
+TargetedTouchHandler::TargetedTouchHandler(TouchDelegate* delegate, int priority, bool swallows)
+    : TouchHandler(delegate, priority, true), m_bSwallowsTouches(swallows) {}
+
+StandardTouchHandler::StandardTouchHandler(TouchDelegate* delegate, int priority)
+    : TouchHandler(delegate, priority, false) {}
+
+// [SECTION] registration
+TouchDispatcher::TouchDispatcher() = default;
+
+TouchDispatcher::~TouchDispatcher() {
+  for (TouchHandler* h : m_vecTargeted) h->release();
+  for (TouchHandler* h : m_vecStandard) h->release();
+  for (TouchHandler* h : m_vecToAdd) h->release();
+  for (auto& kv : m_mapTouches) kv.second->release();
+}
+
+TouchHandler* TouchDispatcher::findHandler(TouchDelegate* delegate) {
+  for (auto* list : {&m_vecTargeted, &m_vecStandard, &m_vecToAdd})
+    for (TouchHandler* h : *list)
+      if (h->m_pDelegate == delegate && !h->m_bRemoved) return h;
+  return nullptr;
+}
+
+void TouchDispatcher::addHandler(TouchHandler* handler) {
+  if (findHandler(handler->getDelegate())) {
+    log("TouchDispatcher: delegate already added");
+    handler->release();
+    return;
+  }
+  if (m_nDispatching > 0) {
+    m_vecToAdd.push_back(handler);
+    return;
+  }
+  auto& list = handler->isTargeted() ? m_vecTargeted : m_vecStandard;
+  // Before the handlers of the same priority: the newest of a priority is offered touches first.
+  auto pos = std::lower_bound(list.begin(), list.end(), handler->getPriority(),
+                              [](const TouchHandler* h, int p) { return h->getPriority() < p; });
+  list.insert(pos, handler);
+}
+
+void TouchDispatcher::addStandardDelegate(TouchDelegate* delegate, int priority) {
+  if (!delegate) return;
+  addHandler(new StandardTouchHandler(delegate, priority));
+}
+
+void TouchDispatcher::addTargetedDelegate(TouchDelegate* delegate, int priority, bool swallowsTouches) {
+  if (!delegate) return;
+  addHandler(new TargetedTouchHandler(delegate, priority, swallowsTouches));
+}
+
+void TouchDispatcher::removeDelegate(TouchDelegate* delegate) {
+  if (!delegate) return;
+  for (auto* list : {&m_vecTargeted, &m_vecStandard, &m_vecToAdd}) {
+    for (size_t i = 0; i < list->size();) {
+      TouchHandler* h = (*list)[i];
+      if (h->m_pDelegate != delegate || h->m_bRemoved) {
+        ++i;
+        continue;
+      }
+      h->m_bRemoved = true;
+      if (m_nDispatching > 0) {
+        ++i;  // erased after the dispatch; it gets no further calls
+      } else {
+        list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
+        h->release();
+      }
+    }
+  }
+}
+
+void TouchDispatcher::removeAllDelegates() {
+  for (auto* list : {&m_vecTargeted, &m_vecStandard, &m_vecToAdd})
+    for (TouchHandler* h : *list) h->m_bRemoved = true;
+  if (m_nDispatching == 0) flushPending();
+}
+
+void TouchDispatcher::setPriority(int priority, TouchDelegate* delegate) {
+  TouchHandler* h = findHandler(delegate);
+  if (!h || h->getPriority() == priority) return;
+  h->setPriority(priority);
+  auto byPriority = [](const TouchHandler* a, const TouchHandler* b) { return a->getPriority() < b->getPriority(); };
+  std::stable_sort(m_vecTargeted.begin(), m_vecTargeted.end(), byPriority);
+  std::stable_sort(m_vecStandard.begin(), m_vecStandard.end(), byPriority);
+}
+
+void TouchDispatcher::flushPending() {
+  for (auto* list : {&m_vecTargeted, &m_vecStandard, &m_vecToAdd}) {
+    std::vector<TouchHandler*> dead;
+    auto it = std::stable_partition(list->begin(), list->end(), [](TouchHandler* h) { return !h->m_bRemoved; });
+    dead.assign(it, list->end());
+    list->erase(it, list->end());
+    for (TouchHandler* h : dead) h->release();
+  }
+  std::vector<TouchHandler*> toAdd;
+  toAdd.swap(m_vecToAdd);
+  for (TouchHandler* h : toAdd) addHandler(h);
+}
+
+// [SECTION] dispatch
+void TouchDispatcher::dispatch(const TouchSet& touches, Event* event, TouchPhase phase) {
+  if (!m_bDispatchEvents || touches.empty()) return;
+  ++m_nDispatching;
+  retain();  // a handler may drop the last other reference to the dispatcher
+
+  // Snapshots keep the handlers alive while delegates add and remove handlers.
+  std::vector<TouchHandler*> targeted = m_vecTargeted;
+  std::vector<TouchHandler*> standard = m_vecStandard;
+  for (TouchHandler* h : targeted) h->retain();
+  for (TouchHandler* h : standard) h->retain();
+
+  TouchSet remaining = touches;
+  for (Touch* touch : touches) {
+    for (TouchHandler* base : targeted) {
+      if (base->m_bRemoved) continue;
+      auto* h = static_cast<TargetedTouchHandler*>(base);
+      TouchDelegate* d = h->getDelegate();
+      bool claimed = false;
+      auto& claimedSet = h->getClaimedTouches();
+      switch (phase) {
+        case TouchPhase::Began:
+          claimed = d->ccTouchBegan(touch, event);
+          if (claimed && !h->m_bRemoved) claimedSet.insert(touch);
+          break;
+        case TouchPhase::Moved:
+          if (claimedSet.count(touch)) {
+            claimed = true;
+            d->ccTouchMoved(touch, event);
+          }
+          break;
+        case TouchPhase::Ended:
+          if (claimedSet.count(touch)) {
+            claimed = true;
+            d->ccTouchEnded(touch, event);
+            claimedSet.erase(touch);
+          }
+          break;
+        case TouchPhase::Cancelled:
+          if (claimedSet.count(touch)) {
+            claimed = true;
+            d->ccTouchCancelled(touch, event);
+            claimedSet.erase(touch);
+          }
+          break;
+      }
+      if (claimed && h->isSwallowsTouches()) {
+        remaining.erase(std::remove(remaining.begin(), remaining.end(), touch), remaining.end());
+        break;
+      }
+    }
+  }
+
+  if (!remaining.empty()) {
+    for (TouchHandler* h : standard) {
+      if (h->m_bRemoved) continue;
+      TouchDelegate* d = h->getDelegate();
+      switch (phase) {
+        case TouchPhase::Began: d->ccTouchesBegan(remaining, event); break;
+        case TouchPhase::Moved: d->ccTouchesMoved(remaining, event); break;
+        case TouchPhase::Ended: d->ccTouchesEnded(remaining, event); break;
+        case TouchPhase::Cancelled: d->ccTouchesCancelled(remaining, event); break;
+      }
+    }
+  }
+
+  for (TouchHandler* h : targeted) h->release();
+  for (TouchHandler* h : standard) h->release();
+  if (--m_nDispatching == 0) flushPending();
+  release();
+}
+
+void TouchDispatcher::touchesBegan(const TouchSet& touches, Event* event) { dispatch(touches, event, TouchPhase::Began); }
+void TouchDispatcher::touchesMoved(const TouchSet& touches, Event* event) { dispatch(touches, event, TouchPhase::Moved); }
+void TouchDispatcher::touchesEnded(const TouchSet& touches, Event* event) { dispatch(touches, event, TouchPhase::Ended); }
+void TouchDispatcher::touchesCancelled(const TouchSet& touches, Event* event) {
+  dispatch(touches, event, TouchPhase::Cancelled);
+}
+
+// [SECTION] platform input
+void TouchDispatcher::handleTouchesBegin(int num, const int ids[], const float xs[], const float ys[]) {
+  TouchSet set;
+  for (int i = 0; i < num; ++i) {
+    if (m_mapTouches.count(ids[i])) continue;  // already down: the platform repeats itself
+    auto* touch = new Touch();
+    touch->setTouchInfo(ids[i], xs[i], ys[i]);
+    m_mapTouches[ids[i]] = touch;
+    set.push_back(touch);
+  }
+  if (set.empty()) return;
+  Event* event = new Event();
+  touchesBegan(set, event);
+  event->release();
+}
+
+void TouchDispatcher::handleTouchesMove(int num, const int ids[], const float xs[], const float ys[]) {
+  TouchSet set;
+  for (int i = 0; i < num; ++i) {
+    auto it = m_mapTouches.find(ids[i]);
+    if (it == m_mapTouches.end()) continue;
+    it->second->setTouchInfo(ids[i], xs[i], ys[i]);
+    set.push_back(it->second);
+  }
+  if (set.empty()) return;
+  Event* event = new Event();
+  touchesMoved(set, event);
+  event->release();
+}
+
+void TouchDispatcher::handleTouchesEndOrCancel(int num, const int ids[], const float xs[], const float ys[],
+                                               bool cancel) {
+  TouchSet set;
+  for (int i = 0; i < num; ++i) {
+    auto it = m_mapTouches.find(ids[i]);
+    if (it == m_mapTouches.end()) continue;
+    it->second->setTouchInfo(ids[i], xs[i], ys[i]);
+    set.push_back(it->second);
+    m_mapTouches.erase(it);
+  }
+  if (set.empty()) return;
+  Event* event = new Event();
+  if (cancel)
+    touchesCancelled(set, event);
+  else
+    touchesEnded(set, event);
+  event->release();
+  for (Touch* t : set) {
+    // No handler may keep following a touch that is gone.
+    for (TouchHandler* h : m_vecTargeted) static_cast<TargetedTouchHandler*>(h)->getClaimedTouches().erase(t);
+    t->release();
+  }
+}
+
+void TouchDispatcher::handleTouchesEnd(int num, const int ids[], const float xs[], const float ys[]) {
+  handleTouchesEndOrCancel(num, ids, xs, ys, false);
+}
+
+void TouchDispatcher::handleTouchesCancel(int num, const int ids[], const float xs[], const float ys[]) {
+  handleTouchesEndOrCancel(num, ids, xs, ys, true);
+}
+
+}  // namespace engine
