@@ -8,10 +8,7 @@
 #include "engine/base/ScriptHooks.h"
 #include "engine/base/Touch.h"
 
-#if __has_include("engine/renderer/GLProgram.h")
 #include "engine/renderer/GLProgram.h"
-#define ENGINE_HAS_GLPROGRAM 1
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -258,10 +255,8 @@ void Node::setUserObject(Ref* object) {
 
 void Node::setShaderProgram(GLProgram* program) {
   if (program == m_pShaderProgram) return;
-#ifdef ENGINE_HAS_GLPROGRAM
   if (program) program->retain();
   if (m_pShaderProgram) m_pShaderProgram->release();
-#endif
   m_pShaderProgram = program;
 }
 

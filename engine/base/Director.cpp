@@ -7,6 +7,11 @@
 #include "engine/base/Scheduler.h"
 #include "engine/base/TouchDispatcher.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/GLView.h"
+#include "engine/renderer/TextureCache.h"
+
+#include <GLES2/gl2.h>
 
 namespace engine {
 
@@ -54,6 +59,7 @@ Director::~Director() {
   }
   if (m_pActionManager) m_pActionManager->release();
   if (m_pTouchDispatcher) m_pTouchDispatcher->release();
+  if (m_pOpenGLView) m_pOpenGLView->release();
   if (g_director == this) g_director = nullptr;
 }
 
@@ -91,10 +97,20 @@ void Director::drawScene(float dt) {
     scheduler->update(dt);
     scheduler->release();
   }
+  // Headless (no view) the frame does everything but the GL calls.
+  GLView* view = m_pOpenGLView;
+  if (view) {
+    view->retain();
+    view->beginFrame();
+  }
   if (m_pNextScene) setNextScene();
   if (m_pRunningScene) m_pRunningScene->visit(AffineTransform::IDENTITY);
   calculateStats(dt);
   if (m_pFrameHook) m_pFrameHook(dt);
+  if (view) {
+    view->endFrame();
+    view->release();
+  }
   ++m_uTotalFrames;
   release();
 }
@@ -256,33 +272,43 @@ void Director::stopAnimation() { m_bInvalid = true; }
 // [SECTION] view and sizes
 void Director::setOpenGLView(GLView* view) {
   if (view == m_pOpenGLView) return;
+  if (view) view->retain();
+  if (m_pOpenGLView) m_pOpenGLView->release();
   m_pOpenGLView = view;
   if (view) setGLDefaultValues();
 }
 
-Size Director::getVisibleSize() const { return m_obWinSizeInPoints; }
-
-Vec2 Director::getVisibleOrigin() const { return Vec2::ZERO; }
-
-Vec2 Director::convertToGL(const Vec2& viewPoint) const {
-  return Vec2(viewPoint.x, m_obWinSizeInPoints.height - viewPoint.y);
+const Size& Director::getWinSize() const {
+  return m_pOpenGLView ? m_pOpenGLView->getDesignResolutionSize() : m_obWinSizeInPoints;
 }
 
-Vec2 Director::convertToUI(const Vec2& glPoint) const {
-  return Vec2(glPoint.x, m_obWinSizeInPoints.height - glPoint.y);
-}
+Size Director::getVisibleSize() const { return m_pOpenGLView ? m_pOpenGLView->getVisibleSize() : getWinSize(); }
+
+Vec2 Director::getVisibleOrigin() const { return m_pOpenGLView ? m_pOpenGLView->getVisibleOrigin() : Vec2::ZERO; }
+
+Vec2 Director::convertToGL(const Vec2& viewPoint) const { return Vec2(viewPoint.x, getWinSize().height - viewPoint.y); }
+
+Vec2 Director::convertToUI(const Vec2& glPoint) const { return Vec2(glPoint.x, getWinSize().height - glPoint.y); }
 
 void Director::setContentScaleFactor(float scale) {
   if (scale == m_fContentScaleFactor) return;
   m_fContentScaleFactor = scale;
 }
 
-void Director::purgeCachedData() { FileUtils::getInstance()->purgeCachedEntries(); }
+void Director::purgeCachedData() {
+  if (m_pOpenGLView) TextureCache::getInstance()->removeUnusedTextures();
+  FileUtils::getInstance()->purgeCachedEntries();
+}
 
 void Director::setDefaultValues() { setGLDefaultValues(); }
 
 void Director::setGLDefaultValues() {
-  if (!m_pOpenGLView) return;
+  if (!m_pOpenGLView || !m_pOpenGLView->isOpenGLReady()) return;
+  // Premultiplied alpha blending, no depth test, the view's viewport and projection.
+  glEnable(GL_BLEND);
+  gl::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_DEPTH_TEST);
+  m_pOpenGLView->applyViewportAndProjection();
 }
 
 // [SECTION] services

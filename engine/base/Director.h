@@ -83,11 +83,12 @@ class Director : public Ref {
 
   // -- view and sizes ------------------------------------------------------------------------
   GLView* getOpenGLView() const { return m_pOpenGLView; }
-  // Nullable. With a view the frame clears and draws; the window size follows the view's design size.
+  // Nullable; retained. With a view the frame clears and draws (beginFrame .. endFrame).
   void setOpenGLView(GLView* view);
-  // The design size in points (set by the GL view; headless hosts and tests set it directly).
-  const Size& getWinSize() const { return m_obWinSizeInPoints; }
-  Size getWinSizeInPixels() const { return m_obWinSizeInPoints * m_fContentScaleFactor; }
+  // The window size in points: the GL view's design size, or without a view the size set with
+  // setWinSizeInPoints (headless hosts and tests).
+  const Size& getWinSize() const;
+  Size getWinSizeInPixels() const { return getWinSize() * m_fContentScaleFactor; }
   void setWinSizeInPoints(const Size& size) { m_obWinSizeInPoints = size; }
   Size getVisibleSize() const;
   Vec2 getVisibleOrigin() const;
