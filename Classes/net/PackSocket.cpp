@@ -1,0 +1,119 @@
+#include "Classes/net/PackSocket.h"
+
+PackSocket::PackSocket(int descriptor, unsigned recvSize, unsigned sendSize)
+    : Socket(descriptor, recvSize, sendSize) {}
+
+PackSocket::~PackSocket() { FreePending(); }
+
+//------------------------------------------------------------------------------------------------
+// [SECTION] Sending
+//------------------------------------------------------------------------------------------------
+int PackSocket::SendPacket(PacketBuff* packet) {
+  if (packet == nullptr || packet->GetBuffer() == nullptr) return 0;
+  const unsigned total = packet->GetTotalLength();
+  if (m_sendBuffer.GetCapacity() < total && !m_sendBuffer.ExpandAlign(total)) return 0;
+  const int result = _OutPacket(packet);
+  if (result == OUT_WAIT) {
+    // Only a frame that did not go into the ring comes back as OUT_WAIT: nothing was sent, no
+    // handler ran, the socket is still here.
+    auto* copy = new PacketBuff(*packet);
+    if (copy->GetBuffer() == nullptr) {
+      delete copy;
+      return 0;
+    }
+    PushPending(copy);
+  }
+  return result;
+}
+
+int PackSocket::_OutPacket(PacketBuff* packet) {
+  if (m_nState != SOCKET_STATE_CONNECTED) return OUT_DROPPED;
+  // SendData may end the connection and run a handler that destroys this socket: the result is
+  // decided before and nothing here touches the socket afterwards.
+  return SendData(packet->GetBuffer(), packet->GetTotalLength()) ? OUT_SENT : OUT_WAIT;
+}
+
+void PackSocket::UpdateSendQueue() {
+  DestroyGuard guard(m_destroyGuards);
+  while (m_pPendingHead != nullptr) {
+    if (m_nState != SOCKET_STATE_CONNECTED) {
+      FreePending();
+      return;
+    }
+    // Take the head off first, so a handler that runs inside the send finds a consistent queue.
+    PendingNode* node = m_pPendingHead;
+    m_pPendingHead = node->next;
+    if (m_pPendingHead == nullptr) m_pPendingTail = nullptr;
+    const int result = _OutPacket(node->packet);
+    if (result == OUT_WAIT) {
+      // Still no room: back at the head, in its place, for the next call.
+      node->next = m_pPendingHead;
+      m_pPendingHead = node;
+      if (m_pPendingTail == nullptr) m_pPendingTail = node;
+      return;
+    }
+    delete node->packet;
+    delete node;
+    if (guard.destroyed()) return;
+  }
+}
+
+void PackSocket::PushPending(PacketBuff* packet) {
+  auto* node = new PendingNode{packet, nullptr};
+  if (m_pPendingTail) {
+    m_pPendingTail->next = node;
+  } else {
+    m_pPendingHead = node;
+  }
+  m_pPendingTail = node;
+}
+
+void PackSocket::FreePending() {
+  while (m_pPendingHead != nullptr) {
+    PendingNode* node = m_pPendingHead;
+    m_pPendingHead = node->next;
+    delete node->packet;
+    delete node;
+  }
+  m_pPendingTail = nullptr;
+}
+
+size_t PackSocket::GetPendingCount() const {
+  size_t n = 0;
+  for (const PendingNode* node = m_pPendingHead; node != nullptr; node = node->next) ++n;
+  return n;
+}
+
+//------------------------------------------------------------------------------------------------
+// [SECTION] The frame splitter
+//------------------------------------------------------------------------------------------------
+void PackSocket::OnRead() {
+  DestroyGuard guard(m_destroyGuards);
+  for (;;) {
+    if (m_uPendingLength == 0) {
+      if (m_recvBuffer.GetUsedSize() < 2) return;
+      unsigned char header[2];
+      m_recvBuffer.Read(header, 2);
+      m_uPendingLength = static_cast<unsigned short>(header[0] | (header[1] << 8));
+      if (m_uPendingLength < PacketBuff::kHeaderSize) {
+        // Shorter than its own header: the stream cannot be framed any more. Drop what is left
+        // (Disconnect empties the rings) and end the connection as a failed receive.
+        m_uPendingLength = 0;
+        Disconnect(NET_ERR_RECV);
+        return;
+      }
+    }
+    const unsigned body = m_uPendingLength - 2u;
+    if (m_recvBuffer.GetUsedSize() < body) return;
+    auto* packet = new PacketBuff(m_uPendingLength);
+    if (packet->GetBuffer() == nullptr) {
+      // Out of memory: leave the frame in the ring and try again at the next receive.
+      delete packet;
+      return;
+    }
+    m_recvBuffer.Read(packet->GetBuffer() + 2, body);
+    m_uPendingLength = 0;
+    if (!OnQueuePacket(packet)) delete packet;
+    if (guard.destroyed()) return;
+  }
+}
