@@ -181,7 +181,9 @@ TEST(Md5Map, BehavesLikeAnOrderedMapUnderRandomOperations) {
         const std::string_view* got = map.find(name);
         auto it = model.find(name);
         ASSERT_EQ(got != nullptr, it != model.end()) << "find " << name << " at step " << step;
-        if (got) EXPECT_EQ(*got, it->second);
+        if (got) {
+          EXPECT_EQ(*got, it->second);
+        }
       }
     }
     ASSERT_EQ(map.size(), model.size());

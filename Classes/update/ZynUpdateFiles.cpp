@@ -1,0 +1,143 @@
+#include "Classes/update/ZynUpdateFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
+
+namespace {
+
+// write() until done; false on an error or when nothing more can be written.
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Makes a completed rename durable: syncs the directory that holds `path`.
+void syncParentDir(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool isDirExist(const char* path) { return ::access(path, F_OK) == 0; }
+
+}  // namespace
+
+//----------------------------------------------------------------------------------------------
+// Names
+//----------------------------------------------------------------------------------------------
+bool ZynUpdateFiles::IsStorableName(const std::string& name, const std::string& writableDir) {
+  if (name.empty() || name[0] == '/') return false;
+  if (name.find('\0') != std::string::npos || name.find('\\') != std::string::npos) return false;
+  if (name.find("..") != std::string::npos) return false;
+  if (writableDir.size() + name.size() > kMaxPathBytes) return false;
+
+  // The same file may be named with "./" or doubled separators; compare the plain form.
+  std::string plain;
+  size_t i = 0;
+  while (i <= name.size()) {
+    size_t j = name.find('/', i);
+    if (j == std::string::npos) j = name.size();
+    const std::string_view part(name.data() + i, j - i);
+    if (!part.empty() && part != ".") {
+      if (!plain.empty()) plain += '/';
+      plain.append(part);
+    }
+    i = j + 1;
+  }
+  if (plain.empty()) return false;
+  if (plain == "downres.md5" || plain == "downresbak.md5") return false;
+  const std::string store = engine::UserDefault::kFileName;
+  if (plain.compare(0, store.size(), store) == 0) return false;  // the store and its side files
+  return true;
+}
+
+//----------------------------------------------------------------------------------------------
+// Writing
+//----------------------------------------------------------------------------------------------
+std::string ZynUpdateFiles::TempPathFor(const std::string& path) { return path + " .part"; }
+
+bool ZynUpdateFiles::WriteSynced(const std::string& path, const char* data, size_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, data, size) && ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (!ok) ::unlink(path.c_str());
+  return ok;
+}
+
+bool ZynUpdateFiles::StoreFile(const std::string& path, const char* data, size_t size) {
+  const std::string temp = TempPathFor(path);
+  if (!WriteSynced(temp, data, size)) return false;
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  syncParentDir(path);
+  return true;
+}
+
+bool ZynUpdateFiles::AppendRecord(const std::string& path, const char* data, size_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  struct stat st {};
+  const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+  // One write call: a process killed around it leaves the record whole or absent.
+  ssize_t n;
+  do {
+    n = ::write(fd, data, size);
+  } while (n < 0 && errno == EINTR);
+  bool ok = n == static_cast<ssize_t>(size);
+  // A short append (a full device) is cut off, so no half record shifts the pairs after it.
+  if (!ok && n > 0 && before >= 0 && ::ftruncate(fd, before) != 0) {
+    engine::log("updater: cannot cut a short record off %s", path.c_str());
+  }
+  if (ok) ok = ::fdatasync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+//----------------------------------------------------------------------------------------------
+// Directories, removal, rename
+//----------------------------------------------------------------------------------------------
+bool ZynUpdateFiles::MakeAllDir(const std::string& path) {
+  if (path.size() > kMaxPathBytes) return false;
+  const size_t sep = path.find_last_of("/\\");
+  if (sep == std::string::npos) return false;
+  const std::string prefix = path.substr(0, sep);
+  if (!prefix.empty() && isDirExist(prefix.c_str())) return true;
+  if (!MakeAllDir(prefix)) return false;
+  ::mkdir(prefix.c_str(), 0777);  // its result shows in the caller's following open
+  return true;
+}
+
+bool ZynUpdateFiles::DeleteFile(const std::string& path) {
+  if (std::remove(path.c_str()) == 0) return true;
+  return !engine::FileUtils::getInstance()->isFileExist(path);
+}
+
+bool ZynUpdateFiles::RenameFile(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+  syncParentDir(to);
+  return true;
+}
+
+bool ZynUpdateFiles::IsFileExist(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
