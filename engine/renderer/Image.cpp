@@ -1,6 +1,7 @@
 #include "engine/renderer/Image.h"
 
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
 
 #include <png.h>
 
@@ -199,6 +200,16 @@ Image* Image::create() {
   auto* img = new Image();
   img->autorelease();
   return img;
+}
+
+bool Image::initWithImageFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  FileUtils* fu = FileUtils::getInstance();
+  if (path.empty() || !fu->getFileData(fu->fullPathForFilename(path), bytes)) {
+    m_strError = "cannot read " + path;
+    return false;
+  }
+  return initWithImageData(bytes.data(), bytes.size());
 }
 
 bool Image::initWithImageData(const uint8_t* data, size_t size) {

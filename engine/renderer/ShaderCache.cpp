@@ -4,6 +4,8 @@
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/RenderTypes.h"
 
+#include <EGL/egl.h>
+
 #include <iterator>
 
 namespace engine {
@@ -258,6 +260,11 @@ void ShaderCache::reloadDefaultShaders() {
 GLProgram* ShaderCache::programForKey(const std::string& key) const {
   auto it = m_mapPrograms.find(key);
   return it == m_mapPrograms.end() ? nullptr : it->second;
+}
+
+GLProgram* ShaderCache::defaultProgram(const std::string& key) {
+  if (m_mapPrograms.empty() && eglGetCurrentContext() != EGL_NO_CONTEXT) loadDefaultShaders();
+  return programForKey(key);
 }
 
 void ShaderCache::addProgram(GLProgram* program, const std::string& key) {

@@ -61,6 +61,9 @@ class ShaderCache {
 
   // The program of `key`, or nullptr.
   GLProgram* programForKey(const std::string& key) const;
+  // As programForKey, but first builds the default programs when none is cached yet and a
+  // GL context is current (what nodes call when they pick their program).
+  GLProgram* defaultProgram(const std::string& key);
   // Caches `program` (retained) under `key`, replacing what was there.
   void addProgram(GLProgram* program, const std::string& key);
 
