@@ -1,0 +1,64 @@
+// The engine's eight binding sets: registration callbacks for the script host, added in this
+// order by the start-up before the game's own namespaces (`Zyn`, `qx`):
+//   1 register_all_engine                   core classes in the namespace `engine` (Node, Scene,
+//                                           Layer, Sprite, SpriteBatchNode, AtlasNode, actions,
+//                                           Director, TextureCache, SpriteFrameCache, Follow)
+//   2 register_all_engine_extension         the engine's extension classes
+//   3 register_all_engine_manual            hand-written additions (menu-item, text-field delegates)
+//   4 register_all_engine_extension_manual  hand-written extension additions (table-view delegates
+//                                           and data sources, label delegate, carousel create)
+//   5 register_all_engine_physics           physics: nothing in this game uses it; registers nothing
+//   6 register_all_engine_opengl            OpenGL: nothing in this game uses it; registers nothing
+//   7 register_all_engine_system            system helpers
+//   8 register_all_engine_scenereader       the scene-file reader
+//
+// Classes of other folders join a set with addToBindingSet: the function then runs inside that
+// set's callback, after the set's own classes, in the order added. Call it before the host
+// starts — typically from a static initialiser in the file that defines the registration:
+//
+//   static const bool kRegistered =
+//       (engine::jsb::addToBindingSet(engine::jsb::BindingSet::ExtensionManual,
+//                                     js_register_TableViewManual), true);
+//
+// Thread safety: GL thread only (addToBindingSet also during static initialisation).
+#pragma once
+
+#include <jsapi.h>
+
+namespace engine {
+class ScriptHost;
+}
+
+void register_all_engine(JSContext* cx, JS::HandleObject global);
+void register_all_engine_extension(JSContext* cx, JS::HandleObject global);
+void register_all_engine_manual(JSContext* cx, JS::HandleObject global);
+void register_all_engine_extension_manual(JSContext* cx, JS::HandleObject global);
+void register_all_engine_physics(JSContext* cx, JS::HandleObject global);
+void register_all_engine_opengl(JSContext* cx, JS::HandleObject global);
+void register_all_engine_system(JSContext* cx, JS::HandleObject global);
+void register_all_engine_scenereader(JSContext* cx, JS::HandleObject global);
+
+namespace engine::jsb {
+
+enum class BindingSet {
+  Core,
+  Extension,
+  Manual,
+  ExtensionManual,
+  Physics,
+  OpenGL,
+  System,
+  SceneReader,
+  Count
+};
+
+using SetRegistration = void (*)(JSContext* cx, JS::HandleObject global);
+void addToBindingSet(BindingSet set, SetRegistration fn);
+
+// Adds the eight set callbacks to `host` in their order.
+void addEngineBindingSets(ScriptHost* host);
+
+// The engine's script namespace object (`engine` on the global), made on first use.
+JSObject* engineNamespace(JSContext* cx, JS::HandleObject global);
+
+}  // namespace engine::jsb

@@ -1,0 +1,79 @@
+// The engine's script engine manager: the one place where the engine finds the script engine
+// that receives engine events. Header-only and free of script-engine types, so engine code can
+// include it without linking or including the script layer.
+//
+// The script host (ScriptHost) implements ScriptEngineProtocol; the start-up makes it the engine's
+// script engine with ScriptEngineManager::getInstance()->setScriptEngine(ScriptHost::getInstance()).
+// Before that (and after removeScriptEngine) events are dropped: callers test getScriptEngine()
+// for null.
+//
+// Thread safety: GL thread only.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+namespace engine {
+
+class Ref;
+class Node;
+
+enum class NodeScriptEvent { Enter, Exit, EnterTransitionDidFinish, ExitTransitionDidStart, Cleanup };
+
+// One argument of a script callback made from engine code (no script types needed).
+struct ScriptArg {
+  enum class Kind { Int, Number, Bool, String, Object, Null } kind = Kind::Null;
+  double number = 0;
+  bool flag = false;
+  std::string text;
+  Ref* object = nullptr;  // passed as its script object (get-or-create), null when none fits
+
+  static ScriptArg integer(int v) { ScriptArg a; a.kind = Kind::Int; a.number = v; return a; }
+  static ScriptArg num(double v) { ScriptArg a; a.kind = Kind::Number; a.number = v; return a; }
+  static ScriptArg boolean(bool v) { ScriptArg a; a.kind = Kind::Bool; a.flag = v; return a; }
+  static ScriptArg string(std::string v) { ScriptArg a; a.kind = Kind::String; a.text = std::move(v); return a; }
+  static ScriptArg ref(Ref* v) { ScriptArg a; a.kind = Kind::Object; a.object = v; return a; }
+};
+
+class ScriptEngineProtocol {
+ public:
+  virtual ~ScriptEngineProtocol() = default;
+
+  // A native engine object is being destroyed: its script object loses its native object and
+  // its roots are dropped. (The script layer already does this through the Ref destroy listener;
+  // this notice lets a script engine drop further state of the object, e.g. its schedules.)
+  virtual void onNativeObjectDestroyed(Ref* native) = 0;
+
+  // Node events of nodes made by scripts. Returns true when a script function of the node's
+  // script object ran for the event (the script then does the native part through its super
+  // call), false when the caller must do the native work itself.
+  virtual bool executeNodeEvent(Node* node, NodeScriptEvent event) = 0;
+  // The per-frame update of a node that scheduled its update; true when a script "update" ran.
+  virtual bool executeNodeUpdate(Node* node, float dt) = 0;
+
+  // Calls the function `name` of the script object linked to `owner` (menu-item, touch and
+  // other callbacks), when that object has a property `name` that is not undefined. Returns
+  // true when it was called and did not throw; errors go to the script error reporter.
+  virtual bool executeFunctionWithOwner(Ref* owner, const char* name,
+                                        std::initializer_list<ScriptArg> args) = 0;
+
+  // Forces a full garbage collection of the script engine.
+  virtual void garbageCollect() = 0;
+};
+
+class ScriptEngineManager {
+ public:
+  static ScriptEngineManager* getInstance() {
+    static ScriptEngineManager manager;
+    return &manager;
+  }
+  // Makes `engine` the script engine (nullptr clears it). The manager does not own it.
+  void setScriptEngine(ScriptEngineProtocol* engine) { m_pScriptEngine = engine; }
+  ScriptEngineProtocol* getScriptEngine() const { return m_pScriptEngine; }
+  void removeScriptEngine() { m_pScriptEngine = nullptr; }
+
+ private:
+  ScriptEngineProtocol* m_pScriptEngine = nullptr;
+};
+
+}  // namespace engine

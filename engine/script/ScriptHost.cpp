@@ -1,0 +1,466 @@
+#include "engine/script/ScriptHost.h"
+
+#include <js/BuildId.h>
+#include <js/CompilationAndEvaluation.h>
+#include <js/CompileOptions.h>
+#include <js/Exception.h>
+#include <js/GCAPI.h>
+#include <js/Initialization.h>
+#include <js/PropertyAndElement.h>
+#include <js/SourceText.h>
+#include <js/Transcoding.h>
+#include <js/Warnings.h>
+#include <js/experimental/JSStencil.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "engine/base/Log.h"
+#include "engine/script/ScriptBinding.h"
+#include "engine/script/ScriptBindingInternal.h"
+#include "engine/script/ScriptBootstrap.h"
+#include "engine/script/ScriptConversions.h"
+#include "engine/script/ScriptFiles.h"
+
+namespace engine {
+
+// [SECTION] Process-wide engine initialisation ------------------------------------------------
+
+namespace {
+
+bool g_jsInitialised = false;
+
+void shutDownAtExit() {
+  ScriptHost::getInstance()->shutdown();
+  if (g_jsInitialised) {
+    JS_ShutDown();
+    g_jsInitialised = false;
+  }
+}
+
+// Byte code carries this id; byte code of another script engine build does not decode.
+bool buildId(JS::BuildIdCharVector* id) {
+#define ENGINE_SCRIPT_STR2(x) #x
+#define ENGINE_SCRIPT_STR(x) ENGINE_SCRIPT_STR2(x)
+  static constexpr char kId[] = "engine-script/mozjs-" ENGINE_SCRIPT_STR(MOZJS_MAJOR_VERSION) "." ENGINE_SCRIPT_STR(
+      MOZJS_MINOR_VERSION);
+#undef ENGINE_SCRIPT_STR
+#undef ENGINE_SCRIPT_STR2
+  return id->append(kId, sizeof kId - 1);
+}
+
+bool initJsOnce() {
+  if (g_jsInitialised) return true;
+  JS::SetProcessBuildIdOp(buildId);
+  if (!JS_Init()) return false;
+  g_jsInitialised = true;
+  std::atexit(shutDownAtExit);
+  return true;
+}
+
+const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps,
+                              nullptr, nullptr, nullptr};
+
+void onRefDestroyed(Ref* dying) {
+  ScriptHost* host = ScriptHost::getInstance();
+  if (dying == host) return;
+  host->onNativeObjectDestroyed(dying);
+}
+
+void warningReporter(JSContext* cx, JSErrorReport* report) {
+  ScriptHost* host = ScriptHost::getInstance();
+  host->getErrorReporter()(cx, report->message() ? report->message().c_str() : "", report);
+}
+
+void defaultLog(const char* text) { engine::log("%s", text); }
+
+// The global function "log" of the scripts: writes its arguments through the host's log.
+bool scriptLog(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  std::string line;
+  for (unsigned i = 0; i < argc; ++i) {
+    std::string part;
+    if (!jsb::jsval_to_std_string(cx, args[i], &part)) return false;
+    if (i) line += ' ';
+    line += part;
+  }
+  ScriptHost::getInstance()->log("%s", line.c_str());
+  args.rval().setUndefined();
+  return true;
+}
+
+// The global function "forceGC" (as the engine's script host gives it to scripts).
+bool scriptForceGC(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  JS_GC(cx);
+  args.rval().setUndefined();
+  return true;
+}
+
+const JSFunctionSpec kGlobalFunctions[] = {
+    JS_FN("log", scriptLog, 0, JSPROP_ENUMERATE | JSPROP_PERMANENT),
+    JS_FN("forceGC", scriptForceGC, 0, JSPROP_ENUMERATE | JSPROP_PERMANENT),
+    JS_FS_END};
+
+}  // namespace
+
+// [SECTION] Construction and start ------------------------------------------------------------
+
+ScriptHost* ScriptHost::getInstance() {
+  static ScriptHost* host = new ScriptHost();  // lives for the process
+  return host;
+}
+
+ScriptHost::ScriptHost() : m_errorReporter(defaultErrorReporter) {}
+
+ScriptHost::~ScriptHost() { shutdown(); }
+
+void ScriptHost::addRegisterCallback(RegisterCallback callback) {
+  if (callback) m_callbacks.push_back(callback);
+}
+
+void ScriptHost::clearRegisterCallbacks() { m_callbacks.clear(); }
+
+bool ScriptHost::start() {
+  if (m_cx) return true;
+  if (!initJsOnce()) {
+    log("script host: JS_Init failed");
+    return false;
+  }
+  JSContext* cx = JS_NewContext(JS::DefaultHeapMaxBytes);
+  if (!cx) {
+    log("script host: cannot create the script context");
+    return false;
+  }
+  if (!JS::InitSelfHostedCode(cx)) {
+    log("script host: cannot initialise the self-hosted code");
+    JS_DestroyContext(cx);
+    return false;
+  }
+  JS::SetWarningReporter(cx, warningReporter);
+
+  JS::RealmOptions options;
+  JS::RootedObject global(
+      cx, JS_NewGlobalObject(cx, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, options));
+  if (!global) {
+    log("script host: cannot create the global object");
+    JS_DestroyContext(cx);
+    return false;
+  }
+  m_cx = cx;
+  m_global = new JS::PersistentRootedObject(cx, global);
+  jsb::internal::attach(cx);
+
+  // The realm of the global stays entered for the life of the context: every caller on the GL
+  // thread works in it.
+  JS::EnterRealm(cx, global);
+  if (!JS::InitRealmStandardClasses(cx) || !JS_DefineFunctions(cx, global, kGlobalFunctions) ||
+      !runBootstrap()) {
+    log("script host: cannot set up the global object");
+    reportPendingException();
+    shutdown();
+    return false;
+  }
+  Ref::setDestroyListener(onRefDestroyed);
+
+  for (RegisterCallback callback : m_callbacks) {
+    callback(cx, global);
+    reportPendingException();
+  }
+  return true;
+}
+
+bool ScriptHost::runBootstrap() {
+  JS::RootedValue fnValue(m_cx);
+  if (!evaluate(jsb::kBootstrapSource, "jsb_bootstrap.js", 1, &fnValue, false) ||
+      !fnValue.isObject())
+    return false;
+  JS::RootedObject newInstance(m_cx, JS_GetFunctionObject(JS_NewFunction(
+                                         m_cx, jsb::internal::newInstanceForPrototype, 1, 0,
+                                         "newInstance")));
+  if (!newInstance) return false;
+  JS::RootedValueArray<1> args(m_cx);
+  args[0].setObject(*newInstance);
+  JS::RootedValue extend(m_cx);
+  JS::RootedObject global(m_cx, m_global->get());
+  if (!JS_CallFunctionValue(m_cx, global, fnValue, args, &extend) || !extend.isObject())
+    return false;
+  m_extend = new JS::PersistentRootedObject(m_cx, &extend.toObject());
+  return true;
+}
+
+void ScriptHost::shutdown() {
+  if (!m_cx) return;
+  Ref::setDestroyListener(nullptr);
+  if (ScriptEngineManager::getInstance()->getScriptEngine() == this)
+    ScriptEngineManager::getInstance()->removeScriptEngine();
+  JSContext* cx = m_cx;
+  jsb::internal::detach();
+  delete m_extend;
+  m_extend = nullptr;
+  JSObject* global = m_global->get();
+  delete m_global;
+  m_global = nullptr;
+  if (global) JS::LeaveRealm(cx, nullptr);
+  m_cx = nullptr;
+  JS_DestroyContext(cx);
+}
+
+JSObject* ScriptHost::getGlobalObject() const { return m_global ? m_global->get() : nullptr; }
+
+JSObject* ScriptHost::extendFunction() const { return m_extend ? m_extend->get() : nullptr; }
+
+// [SECTION] Evaluation ------------------------------------------------------------------------
+
+bool ScriptHost::evaluate(const std::string& source, const char* filename, unsigned line,
+                          JS::MutableHandleValue result, bool report) {
+  if (!m_cx) return false;
+  JS::CompileOptions options(m_cx);
+  options.setFileAndLine(filename, line);
+  JS::SourceText<mozilla::Utf8Unit> text;
+  if (!text.init(m_cx, source.data(), source.size(), JS::SourceOwnership::Borrowed)) {
+    if (report) reportPendingException();
+    return false;
+  }
+  bool ok = JS::Evaluate(m_cx, options, text, result);
+  if (!ok && report) reportPendingException();
+  return ok;
+}
+
+bool ScriptHost::evalString(const std::string& source, JS::MutableHandleValue result,
+                            const char* filename, unsigned line) {
+  return evaluate(source, filename, line, result, true);
+}
+
+bool ScriptHost::evalString(const std::string& source, const char* filename) {
+  if (!m_cx) return false;
+  JS::RootedValue ignored(m_cx);
+  return evaluate(source, filename, 1, &ignored, true);
+}
+
+bool ScriptHost::evaluateNoReport(const std::string& source, JS::MutableHandleValue result,
+                                  const char* filename, unsigned line) {
+  return evaluate(source, filename, line, result, false);
+}
+
+bool ScriptHost::runScript(const std::string& path) {
+  if (!m_cx) return false;
+  JS::RootedValue ignored(m_cx);
+  return runScript(path, &ignored);
+}
+
+bool ScriptHost::runScript(const std::string& path, JS::MutableHandleValue result) {
+  if (!m_cx) return false;
+  std::vector<uint8_t> bytes;
+  const std::string byteCodePath = path + "c";
+  if (script_files::read(byteCodePath, bytes)) {
+    switch (runByteCode(bytes, path, result)) {
+      case ByteCodeResult::Ran: return true;
+      case ByteCodeResult::Threw: return false;
+      case ByteCodeResult::NotDecodable:
+        log("script host: byte code %s cannot be decoded; running the source",
+            byteCodePath.c_str());
+        break;
+    }
+  }
+  bytes.clear();
+  if (!script_files::read(path, bytes)) {
+    log("script host: cannot read script %s", path.c_str());
+    return false;
+  }
+  std::string source(bytes.begin(), bytes.end());
+  return evaluate(source, path.c_str(), 1, result, true);
+}
+
+ScriptHost::ByteCodeResult ScriptHost::runByteCode(const std::vector<uint8_t>& bytes,
+                                                   const std::string& filename,
+                                                   JS::MutableHandleValue result) {
+  if (bytes.empty()) return ByteCodeResult::NotDecodable;
+  JS::CompileOptions compileOptions(m_cx);
+  compileOptions.setFileAndLine(filename.c_str(), 1);
+  JS::DecodeOptions decodeOptions(compileOptions);
+  // The decoder needs the bytes aligned like the encoder's buffer; a vector's storage is.
+  JS::TranscodeRange range(bytes.data(), bytes.size());
+  JS::Stencil* stencil = nullptr;
+  JS::TranscodeResult rc = JS::DecodeStencil(m_cx, decodeOptions, range, &stencil);
+  if (rc != JS::TranscodeResult::Ok || !stencil) {
+    JS_ClearPendingException(m_cx);
+    return ByteCodeResult::NotDecodable;
+  }
+  JS::InstantiateOptions instantiateOptions(compileOptions);
+  JS::RootedScript script(m_cx, JS::InstantiateGlobalStencil(m_cx, instantiateOptions, stencil));
+  JS::StencilRelease(stencil);
+  if (!script) {
+    reportPendingException();
+    return ByteCodeResult::Threw;
+  }
+  if (!JS_ExecuteScript(m_cx, script, result)) {
+    reportPendingException();
+    return ByteCodeResult::Threw;
+  }
+  return ByteCodeResult::Ran;
+}
+
+bool ScriptHost::compileToByteCode(const std::string& source, const std::string& filename,
+                                   std::vector<uint8_t>& out) {
+  if (!m_cx) return false;
+  JS::CompileOptions options(m_cx);
+  options.setFileAndLine(filename.c_str(), 1);
+  JS::SourceText<mozilla::Utf8Unit> text;
+  if (!text.init(m_cx, source.data(), source.size(), JS::SourceOwnership::Borrowed)) {
+    reportPendingException();
+    return false;
+  }
+  ::RefPtr<JS::Stencil> stencil = JS::CompileGlobalScriptToStencil(m_cx, options, text);
+  if (!stencil) {
+    reportPendingException();
+    return false;
+  }
+  JS::TranscodeBuffer buffer;
+  if (JS::EncodeStencil(m_cx, stencil, buffer) != JS::TranscodeResult::Ok) {
+    JS_ClearPendingException(m_cx);
+    log("script host: cannot encode %s", filename.c_str());
+    return false;
+  }
+  out.assign(buffer.begin(), buffer.end());
+  return true;
+}
+
+void ScriptHost::forceGC() {
+  if (!m_cx) return;
+  JS_GC(m_cx);
+}
+
+// [SECTION] Calls into scripts ----------------------------------------------------------------
+
+bool ScriptHost::callFunctionOnObject(JS::HandleObject thisObj, const char* name,
+                                      const JS::HandleValueArray& args,
+                                      JS::MutableHandleValue result, bool* called) {
+  if (called) *called = false;
+  if (!m_cx || !thisObj) return false;
+  JSContext* cx = m_cx;
+  bool has = false;
+  if (!JS_HasProperty(cx, thisObj, name, &has) || !has) {
+    JS_ClearPendingException(cx);
+    return false;
+  }
+  JS::RootedValue fn(cx);
+  if (!JS_GetProperty(cx, thisObj, name, &fn) || fn.isUndefined()) {
+    reportPendingException();
+    return false;
+  }
+  if (called) *called = true;
+  if (!JS_CallFunctionValue(cx, thisObj, fn, args, result)) {
+    reportPendingException();
+    return false;
+  }
+  return true;
+}
+
+bool ScriptHost::callGlobalFunction(const char* name, const JS::HandleValueArray& args,
+                                    JS::MutableHandleValue result, bool* called) {
+  if (!m_cx) {
+    if (called) *called = false;
+    return false;
+  }
+  JS::RootedObject global(m_cx, m_global->get());
+  return callFunctionOnObject(global, name, args, result, called);
+}
+
+bool ScriptHost::callGlobalFunction(const char* name) {
+  if (!m_cx) return false;
+  JS::RootedValue ignored(m_cx);
+  return callGlobalFunction(name, JS::HandleValueArray::empty(), &ignored);
+}
+
+// [SECTION] Errors and log --------------------------------------------------------------------
+
+void ScriptHost::reportPendingException() {
+  if (!m_cx || !JS_IsExceptionPending(m_cx)) return;
+  JSContext* cx = m_cx;
+  JS::ExceptionStack stack(cx);
+  if (!JS::StealPendingExceptionStack(cx, &stack)) {
+    JS_ClearPendingException(cx);
+    return;
+  }
+  JS::ErrorReportBuilder builder(cx);
+  if (!builder.init(cx, stack, JS::ErrorReportBuilder::WithSideEffects)) {
+    JS_ClearPendingException(cx);
+    log("script host: an uncaught exception could not be described");
+    return;
+  }
+  const char* message = builder.toStringResult() ? builder.toStringResult().c_str() : "";
+  m_errorReporter(cx, message, builder.report());
+  JS_ClearPendingException(cx);
+}
+
+void ScriptHost::setErrorReporter(ErrorReporter reporter) {
+  m_errorReporter = reporter ? reporter : defaultErrorReporter;
+}
+
+void ScriptHost::defaultErrorReporter(JSContext*, const char* message, JSErrorReport* report) {
+  const char* file = report && report->filename ? report->filename : "<no filename=\"filename\">";
+  unsigned line = report ? report->lineno : 0;
+  ScriptHost::getInstance()->log("%s:%u:%s\n", file, line, message ? message : "");
+}
+
+void ScriptHost::log(const char* fmt, ...) {
+  char buffer[16 * 1024];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buffer, sizeof buffer, fmt, ap);
+  va_end(ap);
+  (m_logFunction ? m_logFunction : defaultLog)(buffer);
+}
+
+void ScriptHost::setLogFunction(LogFunction fn) { m_logFunction = fn; }
+
+void ScriptHost::onHttpRequestCompleted(HttpClient*, HttpResponse*) {}
+
+// [SECTION] Engine events ---------------------------------------------------------------------
+
+void ScriptHost::onNativeObjectDestroyed(Ref* native) { jsb::nativeDestroyed(native); }
+
+bool ScriptHost::executeNodeEvent(Node*, NodeScriptEvent) { return false; }
+
+bool ScriptHost::executeNodeUpdate(Node*, float) { return false; }
+
+bool ScriptHost::executeFunctionWithOwner(Ref* owner, const char* name,
+                                          std::initializer_list<ScriptArg> args) {
+  if (!m_cx || !owner) return false;
+  JSContext* cx = m_cx;
+  JS::RootedObject obj(cx, jsb::findObject(owner));
+  if (!obj) return false;
+  JS::RootedValueVector values(cx);
+  for (const ScriptArg& a : args) {
+    JS::RootedValue v(cx);
+    switch (a.kind) {
+      case ScriptArg::Kind::Int: v.setInt32(static_cast<int32_t>(a.number)); break;
+      case ScriptArg::Kind::Number: v.set(jsb::double_to_jsval(a.number)); break;
+      case ScriptArg::Kind::Bool: v.setBoolean(a.flag); break;
+      case ScriptArg::Kind::String:
+        if (!jsb::string_to_jsstring(cx, a.text, &v)) return false;
+        break;
+      case ScriptArg::Kind::Object: {
+        JSObject* o = jsb::getOrCreateObject(cx, a.object);
+        if (o) v.setObject(*o); else v.setNull();
+        break;
+      }
+      case ScriptArg::Kind::Null: v.setNull(); break;
+    }
+    if (!values.append(v)) return false;
+  }
+  JS::RootedValue ignored(cx);
+  return callFunctionOnObject(obj, name, values, &ignored);
+}
+
+// [SECTION] AutoReportException ----------------------------------------------------------------
+
+jsb::AutoReportException::~AutoReportException() {
+  if (m_cx && JS_IsExceptionPending(m_cx)) ScriptHost::getInstance()->reportPendingException();
+}
+
+}  // namespace engine

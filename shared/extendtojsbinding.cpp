@@ -1,0 +1,38 @@
+#include "shared/extendtojsbinding.h"
+
+#include "engine/base/Log.h"
+#include "engine/script/ClassBinding.h"
+
+// Classes whose binding files are not in the build yet are skipped (weak references are null).
+// Remove a mark once its file exists.
+__attribute__((weak)) void js_register_extendtojsbinding_CommonFnArgs(JSContext*, JS::HandleObject);
+__attribute__((weak)) void js_register_extendtojsbinding_VexaMovieClip(JSContext*, JS::HandleObject);
+__attribute__((weak)) void js_register_extendtojsbinding_VexaMovieAction(JSContext*, JS::HandleObject);
+__attribute__((weak)) void js_register_extendtojsbinding_ZynAssetsMgr(JSContext*, JS::HandleObject);
+__attribute__((weak)) void js_register_extendtojsbinding_ZynGameAnalyticsMgr(JSContext*, JS::HandleObject);
+__attribute__((weak)) void js_register_extendtojsbinding_GameSession(JSContext*, JS::HandleObject);
+__attribute__((weak)) void js_register_extendtojsbinding_ZynOnlineSDKMgr(JSContext*, JS::HandleObject);
+__attribute__((weak)) void js_register_extendtojsbinding_ZynSkeletonMgr(JSContext*, JS::HandleObject);
+
+void register_all_extendtojsbinding(JSContext* cx, JS::HandleObject global) {
+  JS::RootedObject ns(cx, engine::jsb::findOrCreateNamespace(cx, global, "Zyn"));
+  if (!ns) {
+    engine::log("jsb: cannot find or create the namespace Zyn");
+    JS_ClearPendingException(cx);
+    return;
+  }
+  using Register = void (*)(JSContext*, JS::HandleObject);
+  const Register classes[] = {
+      js_register_extendtojsbinding_CommonFnArgs,
+      js_register_extendtojsbinding_VexaMovieClip,
+      js_register_extendtojsbinding_VexaMovieAction,
+      js_register_extendtojsbinding_ZynAssetsMgr,
+      js_register_extendtojsbinding_ZynGameAnalyticsMgr,
+      js_register_extendtojsbinding_GameSession,
+      js_register_extendtojsbinding_ZynMath,
+      js_register_extendtojsbinding_ZynOnlineSDKMgr,
+      js_register_extendtojsbinding_ZynSkeletonMgr,
+  };
+  for (Register reg : classes)
+    if (reg) reg(cx, ns);
+}

@@ -1,0 +1,121 @@
+// The namespace `Zyn` and its class `Math` (native ZynMath), the worked member of the binding
+// pattern.
+#include <gtest/gtest.h>
+
+#include <android/android_log_stub.h>
+
+#include "engine/script/ScriptBinding.h"
+#include "shared/extendtojsbinding.h"
+#include "support/ScriptFixture.h"
+
+namespace {
+
+class ZynMathTest : public testsupport::ScriptFixture {};
+
+struct Case {
+  const char* name;
+  const char* snippet;
+  bool ok;
+  const char* result;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class ZynMathTable : public ZynMathTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(ZynMathTable, GivesValueOrExactError) {
+  const Case& c = GetParam();
+  testsupport::ScriptResult r = run(c.snippet);
+  EXPECT_EQ(r.ok, c.ok) << c.snippet << " -> " << r.text;
+  EXPECT_EQ(r.text, c.result) << c.snippet;
+}
+
+const Case kMathCases[] = {
+    {"getValue_two", "Zyn.Math.getValue('hp', 1)", true, "0"},
+    {"getValue_three", "Zyn.Math.getValue('hp', 1, 2)", true, "0"},
+    {"getValue_four", "Zyn.Math.getValue('hp', 1, 2, 3)", true, "0"},
+    {"getValue_is_number", "typeof Zyn.Math.getValue('x', 1)", true, "number"},
+    {"getValue_string_alone", "Zyn.Math.getValue('hp')", false, "wrong number of arguments"},
+    {"getValue_five", "Zyn.Math.getValue('hp', 1, 2, 3, 4)", false, "wrong number of arguments"},
+    {"getValue_nan", "Zyn.Math.getValue('hp', NaN)", false, "wrong number of arguments"},
+    {"getValue_length", "Zyn.Math.getValue.length", true, "2"},
+    {"load_three_strings", "Zyn.Math.loadFormulaToMap('a', 'b', 'c')", true, "true"},
+    {"load_two_strings", "Zyn.Math.loadFormulaToMap('a', 'b')", false, "wrong number of arguments"},
+    {"clear", "Zyn.Math.clearFormula() === undefined", true, "true"},
+    {"clear_one_argument", "Zyn.Math.clearFormula(1)", false, "wrong number of arguments"},
+    {"open_constructor_one_argument", "typeof new Zyn.Math(1)", true, "object"},
+    {"open_constructor_many", "new Zyn.Math(1, 2, 3) instanceof Zyn.Math", true, "true"},
+    {"autorelease", "new Zyn.Math().autorelease() === undefined", true, "true"},
+    {"autorelease_one_argument", "new Zyn.Math().autorelease(1)", false,
+     "wrong number of arguments: 1, was expecting 0"},
+    {"autorelease_on_plain_object", "Zyn.Math.prototype.autorelease.call({})", false,
+     "Invalid Native Object"},
+    {"ctor_ignores_arguments", "var m = new Zyn.Math(); m.ctor(1, 2, 3) === undefined", true, "true"},
+};
+INSTANTIATE_TEST_SUITE_P(Math, ZynMathTable, ::testing::ValuesIn(kMathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ZynMathTest, NamespacePropertyIsReadOnlyAndEnumerable) {
+  EXPECT_EQ(value("Zyn.Math = 5; typeof Zyn.Math"), "function");
+  std::string strict = error("(function () { 'use strict'; Zyn.Math = 5; })()");
+  EXPECT_NE(strict.find("read-only"), std::string::npos) << strict;
+  EXPECT_EQ(value("Object.keys(Zyn).indexOf('Math') >= 0"), "true");
+  EXPECT_EQ(value("var seen = []; for (var k in Zyn) seen.push(k); seen.indexOf('Math') >= 0"),
+            "true");
+}
+
+TEST_F(ZynMathTest, MethodTablesAreEnumerableAndPermanent) {
+  EXPECT_EQ(value("Object.keys(Zyn.Math).sort().join(',')"),
+            "clearFormula,getValue,loadFormulaToMap");
+  EXPECT_EQ(value("delete Zyn.Math.getValue; typeof Zyn.Math.getValue"), "function");
+  EXPECT_EQ(value("Object.keys(Zyn.Math.prototype).sort().join(',')"), "autorelease,ctor");
+}
+
+TEST_F(ZynMathTest, NanInCountedStaticLogsConversionError) {
+  android_log::Capture log;
+  EXPECT_EQ(error("Zyn.Math.getValue('hp', NaN)"), "wrong number of arguments");
+  EXPECT_TRUE(log.has("Error processing arguments"));
+}
+
+TEST_F(ZynMathTest, RootsOfCtorAndConstructor) {
+  size_t named = engine::jsb::rootCount("ZynMath");
+  size_t unnamed = engine::jsb::rootCount("");
+  EXPECT_EQ(value("var a = new Zyn.Math(); 1"), "1");  // open constructor: unnamed root
+  EXPECT_EQ(engine::jsb::rootCount(""), unnamed + 1);
+  EXPECT_EQ(value("a.ctor(); 1"), "1");  // "ctor" hook: root named after the native class
+  EXPECT_EQ(engine::jsb::rootCount("ZynMath"), named + 1);
+  endFrame();  // ZynMath is not an engine object: the frame's end changes nothing
+  EXPECT_EQ(value("a.autorelease() === undefined"), "true");
+}
+
+// `Zyn` made earlier (by any script or registration) is reused and filled further.
+class ZynPresentTest : public testsupport::ScriptFixture {
+ protected:
+  void registerCallbacks() override {
+    m_bRegisterDefaults = false;
+    host()->addRegisterCallback([](JSContext* cx, JS::HandleObject) {
+      JS::RootedValue ignored(cx);
+      engine::ScriptHost::getInstance()->evalString("var Zyn = { early: 1 };", &ignored);
+    });
+    host()->addRegisterCallback(register_all_extendtojsbinding);
+  }
+};
+
+TEST_F(ZynPresentTest, ExistingNamespaceIsFilledFurther) {
+  EXPECT_EQ(value("Zyn.early + ',' + typeof Zyn.Math"), "1,function");
+}
+
+class ZynAbsentTest : public testsupport::ScriptFixture {
+ protected:
+  void registerCallbacks() override {
+    m_bRegisterDefaults = false;
+    host()->addRegisterCallback(register_all_extendtojsbinding);
+  }
+};
+
+TEST_F(ZynAbsentTest, NamespaceIsCreatedAsPlainObject) {
+  EXPECT_EQ(value("Object.getPrototypeOf(Zyn) === Object.prototype"), "true");
+  EXPECT_EQ(value("typeof Zyn.Math.getValue"), "function");
+}
+
+}  // namespace
