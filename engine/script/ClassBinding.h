@@ -516,9 +516,12 @@ template <typename T>
 struct HasAutorelease<T, std::void_t<decltype(std::declval<T*>()->autorelease())>>
     : std::true_type {};
 
+// Engine objects go to the autorelease pool; other natives made by the binding are never
+// destroyed and stay referenced for the process.
 template <typename T>
-void autoreleaseIfAny(T* native) {
+void autoreleaseOrKeep(T* native) {
   if constexpr (HasAutorelease<T>::value) native->autorelease();
+  if constexpr (!std::is_base_of_v<Ref, T>) keepNative(canonicalPointer(native));
 }
 
 // Line number the error lines name for failures inside the template layer.
@@ -612,7 +615,7 @@ bool ctorHook(JSContext* cx, unsigned argc, JS::Value* vp) {
   }
   T* native = NativeFactory<T>::create();
   link(cx, self, canonicalPointer(native), rec);
-  detail::autoreleaseIfAny(native);
+  detail::autoreleaseOrKeep(native);
   addRoot(cx, self, rec->nativeName, canonicalPointer(native));
   args.rval().setUndefined();
   return true;
@@ -625,7 +628,7 @@ bool finishConstructImpl(JSContext* cx, const JS::CallArgs& args, void* canonica
                          TypeRecord* record, const char* rootName);
 template <typename T>
 bool finishConstruct(JSContext* cx, const JS::CallArgs& args, T* native, const char* rootName) {
-  detail::autoreleaseIfAny(native);
+  detail::autoreleaseOrKeep(native);
   return finishConstructImpl(cx, args, canonicalPointer(native), typeRecordOf<T>(), rootName);
 }
 

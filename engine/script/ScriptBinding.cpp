@@ -40,6 +40,7 @@ struct State {
   std::unordered_map<RootId, RootEntry> roots;
   std::unordered_multimap<const void*, RootId> rootsByOwner;
   std::unordered_set<JS::Heap<JSObject*>*> weakCells;
+  std::vector<const void*> keptNatives;  // never cleared: these natives live for the process
   RootId nextRootId = 1;
 };
 
@@ -254,6 +255,8 @@ JSObject* getOrCreateObject(JSContext* cx, Ref* native) {
   }
   return createObjectFor(cx, canonical, record);
 }
+
+void keepNative(const void* native) { state().keptNatives.push_back(native); }
 
 size_t proxyCount() { return state().proxies.size(); }
 

@@ -252,6 +252,10 @@ JSObject* getOrCreateObject(JSContext* cx, T* native) {
 // script class even though its dynamic type is registered differently).
 JSObject* getOrCreateObjectAs(JSContext* cx, void* canonical, TypeRecord* record);
 
+// Keeps a native object that the binding made and never destroys (non-engine objects made by a
+// "ctor" hook or constructor) referenced for the life of the process.
+void keepNative(const void* native);
+
 // Number of linked native objects (tests).
 size_t proxyCount();
 
