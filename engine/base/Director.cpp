@@ -1,5 +1,6 @@
 #include "engine/base/Director.h"
 
+#include "Classes/skeleton/VexaSpriteNode.h"
 #include "engine/2d/Scene.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/base/AutoreleasePool.h"
@@ -296,6 +297,8 @@ void Director::setContentScaleFactor(float scale) {
 }
 
 void Director::purgeCachedData() {
+  // The skeletal clips' pooled part sprites go first: they hold textures the purge can then free.
+  VexaSpriteNode::CleanAllUnusedVexaNode();
   if (m_pOpenGLView) TextureCache::getInstance()->removeUnusedTextures();
   FileUtils::getInstance()->purgeCachedEntries();
 }

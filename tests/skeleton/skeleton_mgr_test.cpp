@@ -2,10 +2,13 @@
 
 #include "engine/2d/Layer.h"
 #include "engine/2d/Node.h"
+#include "engine/base/AutoreleasePool.h"
 #include "engine/platform/FileUtils.h"
 #include "support/SkeletonBuilder.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <climits>
 #include <cstdlib>
@@ -220,12 +223,20 @@ class RecordingLayer : public engine::Layer {
   std::vector<int> seen;
 };
 
+// Node trees made by create() are autoreleased: drain the pool as a frame end would.
+class TouchPriorityWalkTest : public ::testing::Test {
+ protected:
+  void TearDown() override { engine::AutoreleasePool::getInstance()->clear(); }
+};
+
 struct PriorityCase {
   int priority;
   std::vector<int> expectedCalls;
 };
 
-class TouchPriorityTest : public ::testing::TestWithParam<PriorityCase> {};
+void PrintTo(const PriorityCase& c, std::ostream* os) { *os << "priority " << c.priority; }
+
+class TouchPriorityTest : public TouchPriorityWalkTest, public ::testing::WithParamInterface<PriorityCase> {};
 
 TEST_P(TouchPriorityTest, EveryLayerInTheTreeGetsThePriority) {
   // root node -> { layer A -> { plain node -> layer C }, plain node -> layer B }
@@ -252,16 +263,17 @@ INSTANTIATE_TEST_SUITE_P(Priorities, TouchPriorityTest,
                          ::testing::Values(PriorityCase{-128, {-129, -128}}, PriorityCase{0, {-1, 0}},
                                            PriorityCase{INT_MAX, {INT_MAX - 1, INT_MAX}},
                                            // the lowest integer has no value below it
-                                           PriorityCase{INT_MIN, {INT_MIN + 1, INT_MIN}}));
+                                           PriorityCase{INT_MIN, {INT_MIN + 1, INT_MIN}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
-TEST(TouchPriorityWalkTest, NullNodeDoesNothingAndARootLayerIsSet) {
+TEST_F(TouchPriorityWalkTest, NullNodeDoesNothingAndARootLayerIsSet) {
   ZynSkeletonMgr::setLayerAndChildTouchPriority(nullptr, 5);
   engine::RefPtr<RecordingLayer> layer(RecordingLayer::create());
   ZynSkeletonMgr::setLayerAndChildTouchPriority(layer.get(), 5);
   EXPECT_EQ(layer->seen, (std::vector<int>{4, 5}));
 }
 
-TEST(TouchPriorityWalkTest, LayersAreVisitedDepthFirstInChildOrder) {
+TEST_F(TouchPriorityWalkTest, LayersAreVisitedDepthFirstInChildOrder) {
   static std::vector<int>* order = nullptr;
   struct Tagged : engine::Layer {
     void setTouchPriority(int p) override {

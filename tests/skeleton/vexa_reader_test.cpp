@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -125,6 +127,8 @@ struct FixedCase {
   float expected;
 };
 
+void PrintTo(const FixedCase& c, std::ostream* os) { *os << "stored " << c.stored; }
+
 class FixedPointTest : public ::testing::TestWithParam<FixedCase> {};
 
 TEST_P(FixedPointTest, FrameValuesAreDividedBy1000InSinglePrecision) {
@@ -144,12 +148,15 @@ INSTANTIATE_TEST_SUITE_P(Values, FixedPointTest,
                                            FixedCase{250, 0.25f}, FixedCase{1500, 1.5f},
                                            // float(INT32_MAX) is 2^31; / 1000 rounds to the grid of 0.25
                                            FixedCase{INT32_MAX, 2147483.75f},
-                                           FixedCase{INT32_MIN, -2147483.75f}));
+                                           FixedCase{INT32_MIN, -2147483.75f}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 struct AnchorCase {
   int32_t stored;
   float expected;
 };
+
+void PrintTo(const AnchorCase& c, std::ostream* os) { *os << "stored " << c.stored; }
 
 class SymbolAnchorTest : public ::testing::TestWithParam<AnchorCase> {};
 
@@ -164,7 +171,8 @@ TEST_P(SymbolAnchorTest, SymbolCoordinatesAreNotScaled) {
 
 INSTANTIATE_TEST_SUITE_P(Values, SymbolAnchorTest,
                          ::testing::Values(AnchorCase{37, 37.0f}, AnchorCase{-4, -4.0f}, AnchorCase{0, 0.0f},
-                                           AnchorCase{16777217, 16777216.0f}));
+                                           AnchorCase{16777217, 16777216.0f}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // ---------------------------------------------------------------------------------------------
 // Shapes of valid and invalid files
@@ -220,6 +228,8 @@ struct MalformedCase {
   const char* what;
   std::vector<uint8_t> bytes;
 };
+
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.what; }
 
 class MalformedFileTest : public ::testing::TestWithParam<MalformedCase> {};
 

@@ -1,0 +1,482 @@
+#include "Classes/skeleton/VexaMovieClip.h"
+
+#include "Classes/skeleton/VexaSpriteNode.h"
+#include "Classes/skeleton/WingVexaClip.h"
+#include "Classes/skeleton/ZynSkeletonMgr.h"
+#include "engine/2d/SpriteBatchNode.h"
+#include "engine/2d/SpriteFrame.h"
+#include "engine/2d/SpriteFrameCache.h"
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+const std::string VexaMovieClip::kInvalidActionName = "ACTION_INVALID";
+
+namespace {
+const engine::Color3B kWhite(255, 255, 255);
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Creation and destruction
+// ---------------------------------------------------------------------------------------------
+
+VexaMovieClip* VexaMovieClip::create(int skeletonId, bool batch) {
+  auto* clip = new VexaMovieClip();
+  if (!clip->initWithSkeletonId(skeletonId, 1, batch)) {
+    clip->release();
+    return nullptr;
+  }
+  clip->autorelease();
+  return clip;
+}
+
+VexaMovieClip::VexaMovieClip() = default;
+
+VexaMovieClip::~VexaMovieClip() {
+  CleanAllSprite();
+  m_mapPartSuits.clear();
+  removeAllChildrenWithCleanup(true);
+  m_pRoleSprite = nullptr;
+  m_pBatchNode = nullptr;
+  m_pBackWing = m_pFrontWing = nullptr;
+}
+
+bool VexaMovieClip::initWithSkeletonId(int skeletonId, unsigned char suit, bool batch) {
+  if (!engine::Sprite::init()) return false;
+  engine::Sprite* role = engine::Sprite::create();
+  if (!role) return false;
+  role->setPosition(engine::Vec2(0.0f, 0.0f));
+  role->setAnchorPoint(engine::Vec2(0.0f, 0.0f));
+  role->setCascadeColorEnabled(true);
+  role->setTag(kRoleSpriteTag);
+  addChild(role, kRoleSpriteZ);
+  m_pRoleSprite = role;
+  SetSkeleton(skeletonId, suit);
+  SetRoleBatchs(batch);
+  setAnchorPoint(engine::Vec2(0.0f, 0.0f));
+  return true;
+}
+
+void VexaMovieClip::SetSkeleton(int skeletonId, unsigned char suit) {
+  ZynSkeletonMgr* mgr = ZynSkeletonMgr::sharedSkeletonMgr();
+  m_nSkeletonId = skeletonId;
+  m_pSkeletonConfig = mgr->GetSharedSkeletonByID(skeletonId);
+  // The current action points into the configuration; keep it alive with the old one until the
+  // caller drops it (callers clear it before the next SetAction).
+  if (m_pCurAction) {
+    bool inNew = false;
+    for (const _ActionInfo& a : m_pSkeletonConfig->actions) inNew = inNew || &a == m_pCurAction;
+    if (!inNew) m_pCurAction = nullptr;
+  }
+  const std::vector<int> parts = mgr->GetPartsBySkeID(skeletonId);
+  m_mapPartSuits.clear();
+  for (int part : parts) m_mapPartSuits.emplace(static_cast<unsigned char>(part), suit);
+}
+
+void VexaMovieClip::SetRoleBatchs(bool batch) {
+  if (!m_pRoleSprite) return;
+  if (m_pBatchNode) {
+    if (!m_mapPartSprites.empty()) CleanAllSprite();
+    m_pRoleSprite->removeChild(m_pBatchNode, true);
+    m_pBatchNode = nullptr;
+  }
+  if (!batch) return;
+  if (!m_mapPartSprites.empty()) CleanAllSprite();
+  const std::string atlas = MakeTempPathUseBatchPng(0);
+  engine::SpriteBatchNode* node = nullptr;
+  auto* files = engine::FileUtils::getInstance();
+  if (files->isFileExist(files->fullPathForFilename(atlas)))
+    node = engine::SpriteBatchNode::create(atlas, kBatchCapacity);
+  if (!node) {
+    engine::log("ERROR : batch atlas not found %s, skeid = %d stays in file mode", atlas.c_str(), m_nSkeletonId);
+    return;
+  }
+  node->setPosition(engine::Vec2(0.0f, 0.0f));
+  node->setAnchorPoint(engine::Vec2(0.0f, 0.0f));
+  m_pRoleSprite->addChild(node, kBatchNodeZ);
+  m_pBatchNode = node;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Part sprites
+// ---------------------------------------------------------------------------------------------
+
+VexaSpriteNode* VexaMovieClip::getPartSprite(unsigned char part) const {
+  auto it = m_mapPartSprites.find(part);
+  return it == m_mapPartSprites.end() ? nullptr : it->second;
+}
+
+void VexaMovieClip::AddPart(unsigned char part, VexaSpriteNode* sprite, int zOrder) {
+  if (!sprite || !m_pRoleSprite) return;
+  m_mapPartSprites.emplace(part, sprite);
+  engine::Node* parent = m_pBatchNode ? static_cast<engine::Node*>(m_pBatchNode) : m_pRoleSprite;
+  parent->addChild(sprite, zOrder);
+  sprite->setColor(kWhite);
+}
+
+void VexaMovieClip::CleanAllSprite() {
+  if (!m_pRoleSprite) return;
+  for (auto& entry : m_mapPartSprites) {
+    VexaSpriteNode* sprite = entry.second;
+    VexaSpriteNode::freeUnuseVexaNode(sprite);  // the pool's reference keeps it past the removal
+    sprite->removeFromParentAndCleanup(true);
+    sprite->setTexture(nullptr);
+  }
+  m_mapPartSprites.clear();
+}
+
+void VexaMovieClip::RemovePart(unsigned char part) {
+  auto it = m_mapPartSprites.find(part);
+  if (it == m_mapPartSprites.end()) return;
+  VexaSpriteNode* sprite = it->second;
+  VexaSpriteNode::freeUnuseVexaNode(sprite);
+  sprite->removeFromParentAndCleanup(true);
+  sprite->setTexture(nullptr);
+  m_mapPartSprites.erase(it);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Actions and time
+// ---------------------------------------------------------------------------------------------
+
+const std::string& VexaMovieClip::GetAction() const {
+  return m_pCurAction ? m_pCurAction->name : kInvalidActionName;
+}
+
+bool VexaMovieClip::IsActionExist(const char* name) const {
+  if (!m_pSkeletonConfig || !name) return false;
+  for (const _ActionInfo& a : m_pSkeletonConfig->actions)
+    if (a.name == name) return true;
+  return false;
+}
+
+unsigned short VexaMovieClip::getTotalFrameOf(const std::string& name) const {
+  if (!m_pSkeletonConfig) return 0;
+  for (const _ActionInfo& a : m_pSkeletonConfig->actions)
+    if (a.name == name) return a.frameCount;
+  return 0;
+}
+
+unsigned short VexaMovieClip::getTotalFrame() const { return m_pCurAction ? m_pCurAction->frameCount : 0; }
+
+void VexaMovieClip::SetAction(const std::string& name, bool resetFrame) {
+  if (hasWings()) {
+    m_pBackWing->SetAction(name, resetFrame);
+    m_pFrontWing->SetAction(name, resetFrame);
+  }
+  if (!m_pRoleSprite || !m_pSkeletonConfig) return;  // never initialised
+  if (GetAction() == name) {
+    if (resetFrame) m_uCurFrame = 0;
+    return;
+  }
+  CleanAllSprite();
+
+  const _ActionInfo* found = nullptr;
+  for (const _ActionInfo& a : m_pSkeletonConfig->actions)
+    if (a.name == name) {
+      found = &a;
+      break;
+    }
+  if (!found) {
+    engine::log("ERROR : Action not find in skeid = %d and actionname = %s ", m_nSkeletonId, name.c_str());
+    // The parts are gone: forget the old action too, so setting it again builds them anew.
+    m_pCurAction = nullptr;
+    return;
+  }
+  m_pCurAction = found;
+  m_uCurFrame = 0;
+
+  // An action without frames has no frame 0 to take pictures from: it shows no parts.
+  if (found->frameCount == 0) return;
+  for (const _PartInfo& track : found->parts) {
+    auto suit = m_mapPartSuits.find(track.partId);
+    if (suit == m_mapPartSuits.end() || m_mapPartSprites.count(track.partId)) continue;
+    if (track.frames.empty()) continue;
+    const _FrameInfo& first = track.frames.front();
+    VexaSpriteNode* sprite = CreateSpriteWithNewSuitPart(track.partId, suit->second, first.texId1, first.texId2);
+    if (!sprite) continue;
+    AddPart(track.partId, sprite, track.zOrder);
+  }
+  UpdateMovieClip();
+}
+
+void VexaMovieClip::UpdateMovieClip(float dt) {
+  if (hasWings()) {
+    m_pBackWing->UpdateMovieClip(dt);
+    m_pFrontWing->UpdateMovieClip(dt);
+  }
+  if (!m_pCurAction) return;
+  const int last = static_cast<int>(m_pCurAction->frameCount) - 1;
+  if (static_cast<int>(m_uCurFrame) >= last) return;  // holds the last frame, no loop
+  if (!std::isfinite(dt)) return;  // a broken clock must not poison the elapsed time
+  m_fElapsed += dt;
+  if (m_fElapsed < m_fSecondPerFrame) return;
+  // Frames passed; the clip clamps to its last frame, so a huge step cannot wrap the frame
+  // index around and play backwards.
+  const float passed = std::floor(m_fElapsed / m_fSecondPerFrame);
+  long frames;
+  if (passed > 65536.0f) {
+    frames = 65536L;  // past any last frame
+    m_fElapsed = 0.0f;
+  } else {
+    frames = static_cast<long>(passed);
+    m_fElapsed -= static_cast<float>(frames) * m_fSecondPerFrame;
+  }
+  const long next = static_cast<long>(m_uCurFrame) + frames;
+  m_uCurFrame = static_cast<unsigned short>(std::min<long>(next, last));
+  UpdateMovieClip();
+}
+
+void VexaMovieClip::UpdateMovieClip() {
+  if (!m_pCurAction) return;
+  const bool batch = m_pBatchNode != nullptr;
+  const float factor = batch ? static_cast<float>(getDisplayedOpacity()) : 255.0f;
+  for (const _PartInfo& track : m_pCurAction->parts) {
+    auto found = m_mapPartSprites.find(track.partId);
+    if (found == m_mapPartSprites.end()) continue;
+    if (m_uCurFrame >= track.frames.size()) continue;
+    VexaSpriteNode* sprite = found->second;
+    const _FrameInfo& f = track.frames[m_uCurFrame];
+    if (sprite->NeedChangeTexture(f.texId1, f.texId2)) {
+      auto suit = m_mapPartSuits.find(track.partId);
+      if (suit != m_mapPartSuits.end()) ChangeSpriteTexture(sprite, track.partId, suit->second, f.texId1, f.texId2);
+    }
+    // The file's y-down matrix in half points -> the engine's y-up matrix in points.
+    sprite->setMatrix(f.a, -f.b, -f.c, f.d, f.tx * 0.5f, -f.ty * 0.5f);
+    if (m_bUseFrameAlpha) {
+      // Clamped: an alpha above 1 stays opaque instead of wrapping, a negative one is 0.
+      const float v = f.alpha * factor;
+      const uint8_t opacity = !(v > 0.0f) ? 0 : v >= 255.0f ? 255 : static_cast<uint8_t>(v);
+      sprite->setOpacity(opacity);
+    }
+  }
+}
+
+void VexaMovieClip::SetFPS(unsigned short fps) {
+  if (fps == 0) {
+    engine::log("ERROR : VexaMovieClip::SetFPS(0) refused, skeid = %d keeps %u fps", m_nSkeletonId,
+                static_cast<unsigned>(m_uFps));
+    return;
+  }
+  m_uFps = fps;
+  m_fSecondPerFrame = static_cast<float>(1.0 / static_cast<double>(fps));
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Scale, colour, opacity, render mode
+// ---------------------------------------------------------------------------------------------
+
+void VexaMovieClip::setScaleX(float scale) {
+  if (m_pRoleSprite) m_pRoleSprite->setScaleX(scale);
+}
+
+void VexaMovieClip::setScaleY(float scale) {
+  if (m_pRoleSprite) m_pRoleSprite->setScaleY(scale);
+}
+
+void VexaMovieClip::setOpacity(uint8_t opacity) { engine::Sprite::setOpacity(opacity); }
+
+void VexaMovieClip::setColor(const engine::Color3B& color) {
+  m_realColor = color;
+  m_displayedColor = color;
+  for (auto& entry : m_mapPartSprites) entry.second->setColor(color);
+}
+
+void VexaMovieClip::SetRenderMode(int mode) {
+  m_nRenderMode = mode;
+  if (m_pBatchNode) m_pBatchNode->SetRenderMode(mode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Picture paths
+// ---------------------------------------------------------------------------------------------
+
+char* VexaMovieClip::pathBuffer() {
+  static char buffer[kPathBufferSize];
+  return buffer;
+}
+
+const char* VexaMovieClip::MakeTempPathUseFullFile(unsigned char part, unsigned char suit, unsigned char texId1,
+                                                   unsigned char texId2) {
+  std::snprintf(pathBuffer(), kPathBufferSize, "npc/textrue/%d/%d/%d_%d_%d.png", m_nSkeletonId, suit, part, texId1,
+                texId2);
+  return pathBuffer();
+}
+
+const char* VexaMovieClip::MakeTempPathUseBatchPlist(unsigned char) {
+  std::snprintf(pathBuffer(), kPathBufferSize, "npc/textrue/%d.plist", m_nSkeletonId);
+  return pathBuffer();
+}
+
+const char* VexaMovieClip::MakeTempPathUseBatchPng(unsigned char) {
+  std::snprintf(pathBuffer(), kPathBufferSize, "npc/textrue/%d.png", m_nSkeletonId);
+  return pathBuffer();
+}
+
+const char* VexaMovieClip::MakeTempPayhUseBatchSuitFrame(unsigned char part, unsigned char suit,
+                                                         unsigned char texId1, unsigned char texId2) {
+  std::snprintf(pathBuffer(), kPathBufferSize, "textrue/%d/%d/%d_%d_%d.png", m_nSkeletonId, suit, part, texId1,
+                texId2);
+  return pathBuffer();
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Pictures and suits
+// ---------------------------------------------------------------------------------------------
+
+std::string VexaMovieClip::GetFileFullPath(unsigned char part, unsigned char suit, unsigned char texId1,
+                                           unsigned char texId2, bool fallback) {
+  auto* files = engine::FileUtils::getInstance();
+  auto existing = [&](unsigned char t1, unsigned char t2) -> std::string {
+    std::string full = files->fullPathForFilename(MakeTempPathUseFullFile(part, suit, t1, t2));
+    return files->isFileExist(full) ? full : std::string();
+  };
+  std::string found = existing(texId1, texId2);
+  if (!found.empty() || !fallback) return found;
+  if (texId2 > 1) {
+    texId2 = 1;
+    found = existing(texId1, texId2);
+    if (!found.empty()) return found;
+  }
+  if (texId1 > 1) return existing(1, texId2);
+  return std::string();
+}
+
+engine::SpriteFrame* VexaMovieClip::GetSpriteFramePath(unsigned char part, unsigned char suit, unsigned char texId1,
+                                                       unsigned char texId2, bool fallback) {
+  auto* cache = engine::SpriteFrameCache::getInstance();
+  auto lookup = [&](unsigned char t1, unsigned char t2) -> engine::SpriteFrame* {
+    cache->addSpriteFramesWithFile(MakeTempPathUseBatchPlist(0));  // a loaded sheet is not read again
+    return cache->spriteFrameByName(MakeTempPayhUseBatchSuitFrame(part, suit, t1, t2));
+  };
+  engine::SpriteFrame* frame = lookup(texId1, texId2);
+  if (frame || !fallback) return frame;
+  if (texId2 > 1) {
+    texId2 = 1;
+    frame = lookup(texId1, texId2);
+    if (frame) return frame;
+  }
+  if (texId1 > 1) return lookup(1, texId2);
+  return nullptr;
+}
+
+const _SymbolInfo* VexaMovieClip::findSymbol(unsigned char part, unsigned char texId1, unsigned char texId2) const {
+  if (!m_pSkeletonConfig) return nullptr;
+  for (const _SymbolInfo& s : m_pSkeletonConfig->symbols)
+    if (s.partId == part && s.texId1 == texId1 && s.texId2 == texId2) return &s;
+  return nullptr;
+}
+
+void VexaMovieClip::anchorFromSymbol(VexaSpriteNode* sprite, const _SymbolInfo& symbol) {
+  // The pivot is in half points from the picture's top-left; the anchor is a fraction of the
+  // content size from the bottom-left. A picture without width or height has no such fraction:
+  // its anchor stays 0 on that axis (any value places it the same).
+  const engine::Size size = sprite->getContentSize();
+  const float x = size.width > 0.0f ? (symbol.anchor.x * 0.5f) / size.width : 0.0f;
+  const float y = size.height > 0.0f ? (size.height - symbol.anchor.y * 0.5f) / size.height : 0.0f;
+  sprite->setAnchorPoint(engine::Vec2(std::isfinite(x) ? x : 0.0f, std::isfinite(y) ? y : 0.0f));
+}
+
+VexaSpriteNode* VexaMovieClip::CreateSpriteWithNewSuitPart(unsigned char part, unsigned char suit,
+                                                           unsigned char texId1, unsigned char texId2) {
+  engine::SpriteFrame* frame = nullptr;
+  std::string path;
+  if (m_pBatchNode) {
+    frame = GetSpriteFramePath(part, suit, texId1, texId2, true);
+    if (!frame) return nullptr;
+  } else {
+    path = GetFileFullPath(part, suit, texId1, texId2, true);
+    if (path.empty()) return nullptr;
+  }
+  const _SymbolInfo* symbol = findSymbol(part, texId1, texId2);
+  if (!symbol) return nullptr;
+  VexaSpriteNode* sprite =
+      frame ? VexaSpriteNode::createWithSpriteFrame(frame) : VexaSpriteNode::createWithFileName(path.c_str());
+  if (!sprite) return nullptr;
+  sprite->SetNewTextureID(texId1, texId2);
+  anchorFromSymbol(sprite, *symbol);
+  return sprite;
+}
+
+bool VexaMovieClip::ChangeSpriteTexture(VexaSpriteNode* sprite, unsigned char part, unsigned char suit,
+                                        unsigned char texId1, unsigned char texId2) {
+  if (!sprite) return false;
+  // Recorded first: a missing picture is not looked for again until the frame's ids change.
+  sprite->SetNewTextureID(texId1, texId2);
+  if (m_pBatchNode) {
+    engine::SpriteFrame* frame = GetSpriteFramePath(part, suit, texId1, texId2, false);
+    if (!frame) return false;
+    sprite->setDisplayFrame(frame);
+  } else {
+    const std::string path = GetFileFullPath(part, suit, texId1, texId2, false);
+    if (path.empty()) return false;
+    sprite->initWithFile(path);
+  }
+  sprite->setColor(kWhite);
+  const _SymbolInfo* last = nullptr;
+  if (m_pSkeletonConfig)
+    for (const _SymbolInfo& s : m_pSkeletonConfig->symbols)
+      if (s.partId == part && s.texId1 == texId1 && s.texId2 == texId2) last = &s;
+  if (last) anchorFromSymbol(sprite, *last);
+  return true;
+}
+
+void VexaMovieClip::ChangePartSuit(unsigned char part, unsigned char suit) {
+  auto entry = m_mapPartSuits.find(part);
+  if (entry == m_mapPartSuits.end() || entry->second == suit) return;
+  entry->second = suit;
+  if (VexaSpriteNode* sprite = getPartSprite(part)) {
+    sprite->SetNewTextureID(0, 0);
+    UpdateMovieClip();
+  }
+}
+
+void VexaMovieClip::ChangeSkeSuit(int skeletonId, unsigned char suit, bool batch) {
+  if (!m_pRoleSprite) return;
+  if (skeletonId > 0 && skeletonId != m_nSkeletonId) {
+    m_pCurAction = nullptr;
+    CleanAllSprite();
+    SetSkeleton(skeletonId, suit);
+    SetRoleBatchs(batch);
+    return;
+  }
+  // Copied: ChangePartSuit writes into the map being walked.
+  std::vector<unsigned char> parts;
+  parts.reserve(m_mapPartSuits.size());
+  for (const auto& entry : m_mapPartSuits) parts.push_back(entry.first);
+  for (unsigned char part : parts) ChangePartSuit(part, suit);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Wings
+// ---------------------------------------------------------------------------------------------
+
+void VexaMovieClip::SetWingSuit(unsigned char wingSuit, bool batch) {
+  if (!m_pRoleSprite) return;
+  if (wingSuit == 0) {
+    if (!hasWings()) return;
+    m_pRoleSprite->removeChild(m_pBackWing, true);
+    m_pRoleSprite->removeChild(m_pFrontWing, true);
+    m_pBackWing = m_pFrontWing = nullptr;
+    return;
+  }
+  if (hasWings()) {
+    m_pBackWing->SetWingSuitID(wingSuit, batch, GetAction(), m_uCurFrame, m_fElapsed);
+    m_pFrontWing->SetWingSuitID(wingSuit, batch, GetAction(), m_uCurFrame, m_fElapsed);
+    return;
+  }
+  if (m_nSkeletonId == 4 || m_nSkeletonId > 9) return;  // these skeletons have no wings
+  WingVexaClip* back = WingVexaClip::create(WingVexaClip::backWingSkeleton(m_nSkeletonId), wingSuit, batch);
+  WingVexaClip* front = WingVexaClip::create(WingVexaClip::frontWingSkeleton(m_nSkeletonId), wingSuit, batch);
+  if (!back || !front) return;  // both or none
+  m_pRoleSprite->addChild(back, WingVexaClip::kBackWingZ);
+  m_pRoleSprite->addChild(front, WingVexaClip::kFrontWingZ);
+  m_pBackWing = back;
+  m_pFrontWing = front;
+  m_pBackWing->RefreshParentAction(GetAction(), m_uCurFrame, m_fElapsed);
+  m_pFrontWing->RefreshParentAction(GetAction(), m_uCurFrame, m_fElapsed);
+}
