@@ -134,6 +134,22 @@ void Node::ignoreAnchorPointForPosition(bool ignore) {
 
 void Node::setVisible(bool visible) { m_bVisible = visible; }
 
+bool Node::isAncestorVisible() {
+  if (!isVisible()) return false;
+  return m_pParent == nullptr || m_pParent->isAncestorVisible();
+}
+
+void Node::setPosOrderOfArrival(int /*ignored*/) {
+  float value = 1000000.0f - m_obPosition.y * 1000.0f;
+  unsigned int order = 0;
+  if (value >= 4294967296.0f) {
+    order = 4294967295u;
+  } else if (value > 0.0f) {  // false for NaN
+    order = static_cast<unsigned int>(value);
+  }
+  setOrderOfArrival(order);
+}
+
 Rect Node::boundingBox() {
   Rect local(0, 0, m_obContentSize.width, m_obContentSize.height);
   return nodeToParentTransform().applyToRect(local);

@@ -49,6 +49,11 @@ class Node : public Ref {
   // Ties among siblings of equal z-order are drawn in ascending order of arrival. Setting it
   // does not mark the parent for re-sorting.
   virtual void setOrderOfArrival(unsigned int order) { m_uOrderOfArrival = order; }
+  // Orders nodes of equal z-order by height, lower nodes in front: sets the order of arrival
+  // to 1000000 - y * 1000 (single precision, truncated; negative or NaN gives 0, at least 2^32
+  // gives 4294967295) from the position's y. The argument is not used. Like setOrderOfArrival
+  // it does not mark the parent for re-sorting.
+  virtual void setPosOrderOfArrival(int ignored);
   unsigned int getOrderOfArrival() const { return m_uOrderOfArrival; }
   virtual void setVertexZ(float z) { m_fVertexZ = z; }
   float getVertexZ() const { return m_fVertexZ; }
@@ -97,6 +102,8 @@ class Node : public Ref {
 
   virtual void setVisible(bool visible);
   virtual bool isVisible() const { return m_bVisible; }
+  // True when this node and every node above it are visible.
+  virtual bool isAncestorVisible();
 
   // The content rectangle in the parent's space.
   Rect boundingBox();
