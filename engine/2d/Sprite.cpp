@@ -1,5 +1,6 @@
 #include "engine/2d/Sprite.h"
 
+#include "engine/2d/MissingImageFallback.h"
 #include "engine/2d/SpriteBatchNode.h"
 #include "engine/2d/SpriteFrame.h"
 #include "engine/2d/SpriteFrameCache.h"
@@ -116,13 +117,17 @@ bool Sprite::initWithSpriteFrameName(const std::string& frameName) {
   SpriteFrame* frame = SpriteFrameCache::getInstance()->spriteFrameByName(frameName);
   if (frame == nullptr) {
     log("Sprite: no sprite frame named %s", frameName.c_str());
-    return false;
+    // Reported, and shown as a 1 x 1 piece of the white replacement picture.
+    frame = createOpacityFrameAndLogError(frameName.c_str());
+    if (frame == nullptr) return false;
   }
   return initWithSpriteFrame(frame);
 }
 
 bool Sprite::initWithFile(const std::string& file) {
   Texture* texture = file.empty() ? nullptr : TextureCache::getInstance()->addImage(file);
+  // Reported, and shown as the white replacement picture at its own size.
+  if (texture == nullptr) texture = createOpacityTextureAndLogError(file.c_str());
   if (texture == nullptr) return false;
   Size size = texture->getContentSize();
   return initWithTexture(texture, Rect(0, 0, size.width, size.height));
@@ -130,6 +135,8 @@ bool Sprite::initWithFile(const std::string& file) {
 
 bool Sprite::initWithFile(const std::string& file, const Rect& rect) {
   Texture* texture = file.empty() ? nullptr : TextureCache::getInstance()->addImage(file);
+  // Reported, and shown as the given rectangle of the white replacement picture.
+  if (texture == nullptr) texture = createOpacityTextureAndLogError(file.c_str());
   if (texture == nullptr) return false;
   return initWithTexture(texture, rect);
 }

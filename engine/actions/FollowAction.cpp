@@ -35,8 +35,10 @@ bool FollowAction::initWithTarget(Node* followed, const Rect& rect) {
   m_obHalfScreenSize = m_obFullScreenSize * 0.5f;
 
   if (m_bBoundarySet) {
-    m_fLeftBoundary = -((rect.origin.x + rect.size.width) - m_obFullScreenSize.x);
-    m_fRightBoundary = -rect.origin.x;
+    // The rectangle's x carries the follow ratio, never an offset: horizontal bounds as if x were 0.
+    if (rect.origin.x > 0.001f) m_fFollowRatio = rect.origin.x;
+    m_fLeftBoundary = m_obFullScreenSize.x - rect.size.width;
+    m_fRightBoundary = 0.0f;
     m_fTopBoundary = -rect.origin.y;
     m_fBottomBoundary = -((rect.origin.y + rect.size.height) - m_obFullScreenSize.y);
     // A world smaller than the screen: centre it.
@@ -52,7 +54,9 @@ void FollowAction::step(float dt) {
   Vec2 desired = m_obHalfScreenSize - m_pobFollowedNode->getPosition();
   if (m_bBoundarySet) {
     if (m_bBoundaryFullyCovered) return;
-    m_pTarget->setPosition(Vec2(clampf(desired.x, m_fLeftBoundary, m_fRightBoundary),
+    const Vec2 current = m_pTarget->getPosition();
+    float x = current.x + (desired.x * m_fFollowRatio - current.x) * m_fFollowSpeed * dt;
+    m_pTarget->setPosition(Vec2(clampf(x, m_fLeftBoundary, m_fRightBoundary),
                                 clampf(desired.y, m_fBottomBoundary, m_fTopBoundary)));
   } else {
     m_pTarget->setPosition(desired);

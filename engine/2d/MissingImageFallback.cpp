@@ -1,0 +1,30 @@
+#include "engine/2d/MissingImageFallback.h"
+
+#include "engine/2d/SpriteFrame.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/renderer/TextureCache.h"
+
+#include <cstdio>
+
+namespace engine {
+
+SpriteFrame* createOpacityFrameAndLogError(const char* name) {
+  char message[kMissingImageReportBuffer];
+  std::snprintf(message, sizeof message, "could not find %s", name ? name : "");
+  if (auto hook = Director::getInstance()->exceptionLogHook) hook(message, kMissingImageTag);
+
+  Texture* white = TextureCache::getInstance()->addImage(kMissingImageReplacement);
+  if (!white) {
+    log("could not load the replacement picture %s", kMissingImageReplacement);
+    return nullptr;
+  }
+  return SpriteFrame::createWithTexture(white, Rect(0, 0, 1, 1));
+}
+
+Texture* createOpacityTextureAndLogError(const char* name) {
+  SpriteFrame* frame = createOpacityFrameAndLogError(name);
+  return frame ? frame->getTexture() : nullptr;
+}
+
+}  // namespace engine
