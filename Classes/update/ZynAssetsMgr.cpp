@@ -160,8 +160,27 @@ void ZynAssetsMgr::BuildCheckMD5Data() {
   std::string text;
   // The downloaded-files manifest is read where it is written, in the writable directory.
   if (readText(WritablePath() + kDownManifest, text)) ZynManifest::ReadDownloaded(m_mapDownMD5, std::move(text));
+  ResolvePendingRecords();
   text.clear();
   if (readText(kPackManifest, text)) ZynManifest::ReadPackaged(m_mapPackMD5, std::move(text), nullptr);
+}
+
+// A pending record whose file was not recorded afterwards means the process ended somewhere
+// around the store: the file may hold the old bytes or the new ones. It is removed, so the
+// packaged file counts again and a later update fetches it afresh, and the manifest is written
+// without the record.
+void ZynAssetsMgr::ResolvePendingRecords() {
+  const std::string dir = WritablePath();
+  std::vector<std::string> resolved;
+  for (const auto& [name, md5] : m_mapDownMD5.sorted()) {
+    if (md5 != kPendingMd5) continue;
+    const std::string fileName(name);
+    if (ZynUpdateFiles::IsStorableName(fileName, dir) && !ZynUpdateFiles::DeleteFile(dir + fileName)) continue;
+    resolved.push_back(fileName);
+  }
+  if (resolved.empty()) return;
+  for (const std::string& name : resolved) m_mapDownMD5.erase(name);
+  WriteManifest();
 }
 
 bool ZynAssetsMgr::CompareFileMD5(const std::string& name, const std::string& md5) const {
@@ -169,18 +188,22 @@ bool ZynAssetsMgr::CompareFileMD5(const std::string& name, const std::string& md
 }
 
 void ZynAssetsMgr::SerializeMD5Data() {
+  if (WriteManifest()) CleanupCheckMD5Data();
+}
+
+bool ZynAssetsMgr::WriteManifest() {
   const std::string dir = WritablePath();
   const std::string text = m_mapDownMD5.serialize();
   // The backup is complete and synced before the flag says so; when it cannot be written, the
   // old manifest stays in force and the tables keep their contents.
   if (!ZynUpdateFiles::WriteSynced(dir + kDownManifestBak, text.data(), text.size())) {
     engine::log("updater: cannot write %s", kDownManifestBak);
-    return;
+    return false;
   }
   store()->setBoolForKey(kKeyResMd5Dirty, true);
   store()->flush();
   CheckResDownloadMD5Dirty();
-  CleanupCheckMD5Data();
+  return true;
 }
 
 void ZynAssetsMgr::CheckResDownloadMD5Dirty() {
@@ -195,15 +218,19 @@ void ZynAssetsMgr::CheckResDownloadMD5Dirty() {
 }
 
 void ZynAssetsMgr::AddNewDownloadMD5(const std::string& name, const std::string& md5) {
-  std::string record;
-  record.reserve(name.size() + md5.size() + 2);
-  record.append(name).append("\n").append(md5).append("\n");
-  if (!ZynUpdateFiles::AppendRecord(WritablePath() + kDownManifest, record.data(), record.size())) {
-    // Not listed on disk yet: the next update fetches it again unless this one completes and
-    // writes the whole manifest.
+  if (!AppendManifestRecord(name, md5)) {
+    // Not listed on disk: the pending record before it stands, so the next list arrival
+    // removes the file unless this update completes and writes the whole manifest.
     engine::log("updater: cannot append to %s", kDownManifest);
   }
   m_mapDownMD5.set(name, md5);
+}
+
+bool ZynAssetsMgr::AppendManifestRecord(const std::string& name, const std::string& md5) {
+  std::string record;
+  record.reserve(name.size() + md5.size() + 2);
+  record.append(name).append("\n").append(md5).append("\n");
+  return ZynUpdateFiles::AppendRecord(WritablePath() + kDownManifest, record.data(), record.size());
 }
 
 //----------------------------------------------------------------------------------------------
@@ -317,7 +344,19 @@ int32_t ZynAssetsMgr::StoreDownloadedFile(const STC_FILE_INFO& entry, const std:
   }
   const std::string path = dir + entry.name;
   if (!ZynUpdateFiles::MakeAllDir(path)) return DOWN_ERR_MAKE_DIR;
-  if (!ZynUpdateFiles::StoreFile(path, body.data(), body.size())) return DOWN_ERR_WRITE_FILE;
+  // The manifest first says the file is changing, then the file is replaced, then the manifest
+  // records its digest: a process ended in between never leaves a digest listed for bytes that
+  // are not on disk, nor a stored file that nothing lists.
+  const std::string_view* listed = m_mapDownMD5.find(entry.name);
+  const std::string previous = listed ? std::string(*listed) : std::string();
+  if (!AppendManifestRecord(entry.name, kPendingMd5)) return DOWN_ERR_WRITE_FILE;
+  m_mapDownMD5.set(entry.name, kPendingMd5);
+  if (!ZynUpdateFiles::StoreFile(path, body.data(), body.size())) {
+    // The old file is untouched: its record stands again.
+    if (!previous.empty() && previous != kPendingMd5 && AppendManifestRecord(entry.name, previous))
+      m_mapDownMD5.set(entry.name, previous);
+    return DOWN_ERR_WRITE_FILE;
+  }
   return 0;
 }
 

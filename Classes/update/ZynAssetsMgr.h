@@ -13,10 +13,12 @@
 //     that differ, strictly one after another (StartDownLoad), retrying a failed step at once up
 //     to four times.
 //
-// Crash safety: every file is stored through a synced temporary file and renamed into place,
-// each stored file is appended to "downres.md5" in one write, and the manifest is replaced as a
-// whole through "downresbak.md5" with the "resmd5dirty" flag; a process killed at any moment
-// leaves a state from which the next start (and update) completes correctly.
+// Crash safety: every file is stored through a synced temporary file and renamed into place;
+// "downres.md5" gets a pending record for the file before it is replaced and the file's digest
+// after, each in one write; the manifest is replaced as a whole through "downresbak.md5" with the
+// "resmd5dirty" flag. A process killed at any moment leaves a state from which the next start
+// (and update) completes correctly: a pending record without its digest after it removes the
+// file at the next list arrival.
 //
 // Names from the server are outside input: a name that could leave the writable directory or
 // that names the updater's own files is never written (DOWN_ERR_WRITE_FILE).
@@ -71,6 +73,9 @@ class ZynAssetsMgr : public engine::Ref {
   static constexpr const char* kKeyUpDirty = "updirty";
   static constexpr const char* kKeyOldByte = "oldbyte";
   static constexpr const char* kKeyResMd5Dirty = "resmd5dirty";
+  // The digest of a pending record: appended before a file is replaced and superseded by the
+  // file's digest once it is stored. It is never a digest (those are 32 hexadecimal characters).
+  static constexpr const char* kPendingMd5 = "-";
   // Consecutive failures of one step after which the update stops.
   static constexpr int32_t kMaxFailures = 5;
 
@@ -142,6 +147,11 @@ class ZynAssetsMgr : public engine::Ref {
   void SetLastErrorCode(int32_t code);
   std::string CalculateMD5(const std::vector<char>& body);
   void AddNewDownloadMD5(const std::string& name, const std::string& md5);
+  bool AppendManifestRecord(const std::string& name, const std::string& md5);
+  void ResolvePendingRecords();
+  // Replaces "downres.md5" by the downloaded table through the backup; false when the backup
+  // could not be written (the old manifest stays). The tables keep their contents.
+  bool WriteManifest();
   void FinishMd5Download();
   void CleanCountInfo();
   // Checks, makes the directories for and stores one received file; 0 or the error code.

@@ -113,11 +113,13 @@ inline std::map<std::string, std::string> storedFiles(const std::string& wr) {
 }
 
 // The downloaded-files manifest read as name -> md5 (two lines per entry, the last one wins).
+// A name whose last record is pending ("-": its file was about to be replaced) is not listed.
 inline std::map<std::string, std::string> manifestOf(const std::string& wr) {
   std::istringstream in(readFile(wr + "downres.md5"));
   std::map<std::string, std::string> out;
   std::string name, md5;
   while (in >> name >> md5) out[name] = md5;
+  for (auto it = out.begin(); it != out.end();) it = it->second == "-" ? out.erase(it) : std::next(it);
   return out;
 }
 

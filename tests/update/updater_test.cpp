@@ -559,6 +559,52 @@ TEST_F(UpdaterTest, UnwritableBackupKeepsTheOldManifestAndTheTables) {
   EXPECT_TRUE(mgr->CompareFileMD5("a.png", "A")) << "tables keep their contents";
 }
 
+TEST_F(UpdaterTest, PendingRecordWithoutItsDigestRemovesTheFileAtTheNextList) {
+  // A process ended between "about to replace" and the new digest: the bytes on disk are
+  // unknown. The next list removes such files; a listed one is fetched again.
+  store()->setStringForKey("versionc", appVersion);
+  store()->flush();
+  writeFile(dirs.wr() + "a.png", "old or new a");
+  writeFile(dirs.wr() + "gone.png", "old or new gone");
+  writeFile(dirs.wr() + "b.png", "b");
+  writeFile(dirs.wr() + "downres.md5", "a.png\nAOLD\nb.png\n" + md5Of("b") + "\na.png\n-\ngone.png\n-\n");
+  publish("2", {{"a.png", "new a"}, {"b.png", "b"}});
+
+  ZynAssetsMgr* mgr = runUpdate("2");
+  EXPECT_EQ(mgr->GetCurDownState(), ZynAssetsMgr::DOWN_STATE_FINISHED);
+  EXPECT_EQ(mgr->GetTotalFiles(), 1);
+  EXPECT_EQ(storedFiles(dirs.wr()), (std::map<std::string, std::string>{{"a.png", "new a"}, {"b.png", "b"}}));
+  EXPECT_EQ(readFile(dirs.wr() + "downres.md5"), "a.png\n" + md5Of("new a") + "\nb.png\n" + md5Of("b") + "\n");
+}
+
+TEST_F(UpdaterTest, PendingRecordIsResolvedAlsoWhenNothingIsFetched) {
+  store()->setStringForKey("versionc", appVersion);
+  store()->flush();
+  writeFile(dirs.wr() + "gone.png", "unknown bytes");
+  writeFile(dirs.wr() + "downres.md5", "gone.png\nG\ngone.png\n-\n");
+  publish("2", {});
+  ZynAssetsMgr* mgr = runUpdate("2");
+  EXPECT_EQ(mgr->GetCurDownState(), ZynAssetsMgr::DOWN_STATE_FINISHED);
+  EXPECT_TRUE(storedFiles(dirs.wr()).empty());
+  EXPECT_EQ(readFile(dirs.wr() + "downres.md5"), "");
+  EXPECT_FALSE(store()->getBoolForKey("resmd5dirty", true));
+}
+
+TEST_F(UpdaterTest, FailedReplacementKeepsTheOldFileListed) {
+  store()->setStringForKey("versionc", appVersion);
+  store()->flush();
+  writeFile(dirs.wr() + "d/x.txt", "old x");
+  writeFile(dirs.wr() + "downres.md5", "d/x.txt\n" + md5Of("old x") + "\n");
+  publish("2", {{"d/x.txt", "new x"}});
+  // The temporary cannot be made: a directory stands where it would go.
+  fs::create_directories(ZynUpdateFiles::TempPathFor(dirs.wr() + "d/x.txt") + "/blocker");
+  ZynAssetsMgr* mgr = runUpdate("2");
+  EXPECT_EQ(mgr->GetCurDownState(), ZynAssetsMgr::DOWN_STATE_FAILED);
+  EXPECT_EQ(mgr->GetLastErrorCode(), ZynAssetsMgr::DOWN_ERR_WRITE_FILE);
+  EXPECT_EQ(readFile(dirs.wr() + "d/x.txt"), "old x");
+  EXPECT_EQ(manifestOf(dirs.wr()), (std::map<std::string, std::string>{{"d/x.txt", md5Of("old x")}}));
+}
+
 // -------------------------------------------------------------------------------------------
 // Lifetime
 // -------------------------------------------------------------------------------------------
