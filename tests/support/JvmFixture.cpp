@@ -11,6 +11,39 @@
 
 using engine::JniHelper;
 
+//------------------------------------------------------------------------------------------------
+// Sanitizer options of processes that run a JVM
+//------------------------------------------------------------------------------------------------
+// The JVM catches SIGSEGV itself (implicit null checks, safepoints), keeps memory it never frees,
+// and the intercepted calls of its own threads look like races. These defaults are compiled into
+// every test process that uses the fixture, so they hold under ctest and when a test binary is
+// run by hand; ASAN_OPTIONS / TSAN_OPTIONS from the environment still override them. The tsan
+// suppressions are those of tests/support/tsan.supp (see there why exactly these).
+#if defined(__SANITIZE_ADDRESS__)
+#define GAME_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GAME_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define GAME_TEST_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define GAME_TEST_TSAN 1
+#endif
+#endif
+
+#ifdef GAME_TEST_ASAN
+extern "C" const char* __asan_default_options() {
+  return "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:use_sigaltstack=0";
+}
+#endif
+#ifdef GAME_TEST_TSAN
+extern "C" const char* __tsan_default_options() { return "report_signal_unsafe=0:ignore_noninstrumented_modules=1"; }
+extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libjvm.so\n"; }
+#endif
+
 namespace testsupport {
 
 namespace {
@@ -249,6 +282,19 @@ void JavaSide::setInbound(const std::string& module, const std::string& action, 
                                        s.add(JniHelper::string2jstring(env, inParams)));
              return 0;
            });
+}
+
+JavaText JavaSide::nativeCall(const JavaText& action, const JavaText& params) {
+  return callSide("nativeCall", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;",
+                  [&](JNIEnv* env, jclass c, jmethodID m) -> JavaText {
+                    LocalStrings s{env, {}};
+                    auto r = static_cast<jstring>(
+                        env->CallStaticObjectMethod(c, m, s.add(newText(env, action)), s.add(newText(env, params))));
+                    if (env->ExceptionCheck() || !r) return std::nullopt;
+                    std::string out = JniHelper::jstring2string(env, r);
+                    env->DeleteLocalRef(r);
+                    return out;
+                  });
 }
 
 std::vector<std::string> JavaSide::nativeCallFromThreads(int threads, int callsPerThread, const std::string& action,

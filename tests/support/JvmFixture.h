@@ -67,6 +67,8 @@ class JavaSide {
   // on the same thread. A nullopt inAction removes the hook.
   static void setInbound(const std::string& module, const std::string& action, const JavaText& inAction,
                          const std::string& inParams = "");
+  // One inbound call PlatformMgr.nativeCall(action, params) on this thread; native code's answer.
+  static JavaText nativeCall(const JavaText& action, const JavaText& params);
   // `threads` Java threads each make `callsPerThread` calls nativeCall(action,
   // "Thread=t|Seq=i[|extra]"); answers the problems seen (empty: every call answered "").
   static std::vector<std::string> nativeCallFromThreads(int threads, int callsPerThread,

@@ -69,6 +69,11 @@ public final class JavaSide {
         PlatformMgr.setInbound(module, action, inAction, inParams);
     }
 
+    /** One inbound call on the calling thread; answers native code's answer. */
+    public static String nativeCall(String action, String params) {
+        return PlatformMgr.nativeCall(action, params);
+    }
+
     /**
      * Starts `threads` Java threads ("java-caller-0", ...) that each make `calls` inbound calls
      * nativeCall(action, "Thread=t|Seq=i" + ("|" + extra when not empty)) as fast as they can,
