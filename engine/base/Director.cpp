@@ -2,6 +2,7 @@
 
 #include "Classes/skeleton/VexaSpriteNode.h"
 #include "engine/2d/Scene.h"
+#include "engine/2d/SpriteFrameCache.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
@@ -11,6 +12,7 @@
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/GLView.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/script/ScriptEngineManager.h"
 
 #include <GLES2/gl2.h>
 
@@ -297,8 +299,12 @@ void Director::setContentScaleFactor(float scale) {
 }
 
 void Director::purgeCachedData() {
+  // Script objects may hold the last references to nodes, frames and textures: collect first.
+  if (ScriptEngineProtocol* script = ScriptEngineManager::getInstance()->getScriptEngine()) script->garbageCollect();
   // The skeletal clips' pooled part sprites go first: they hold textures the purge can then free.
   VexaSpriteNode::CleanAllUnusedVexaNode();
+  SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
+  // The engine's own purge (this engine has no bitmap-font configuration cache).
   if (m_pOpenGLView) TextureCache::getInstance()->removeUnusedTextures();
   FileUtils::getInstance()->purgeCachedEntries();
 }

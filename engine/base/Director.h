@@ -105,7 +105,9 @@ class Director : public Ref {
   float getFrameRate() const { return m_fFrameRate; }
   float getSecondsPerFrame() const { return m_fSecondsPerFrame; }
 
-  // Frees cached data nothing uses (unused textures with a GL view, the file lookup cache).
+  // Frees cached data nothing uses, in this order: a script garbage collection (through the
+  // script engine, when one is set), the skeletal clips' free part sprites, the sprite frames
+  // nothing holds, the textures nothing holds (only with a GL view), the file lookup cache.
   void purgeCachedData();
   // The default GL state (with a GL view; nothing headless).
   void setDefaultValues();
