@@ -8,12 +8,13 @@ namespace engine {
 
 // [SECTION] handlers
 TouchHandler::TouchHandler(TouchDelegate* delegate, int priority, bool targeted)
-    : m_pDelegate(delegate), m_nPriority(priority), m_bTargeted(targeted) {
-  if (auto* ref = dynamic_cast<Ref*>(delegate)) ref->retain();
+    : m_pDelegate(delegate), m_pDelegateRef(dynamic_cast<Ref*>(delegate)), m_nPriority(priority), m_bTargeted(targeted) {
+  if (m_pDelegateRef) m_pDelegateRef->retain();
 }
 
 TouchHandler::~TouchHandler() {
-  if (auto* ref = dynamic_cast<Ref*>(m_pDelegate)) ref->release();
+  // Only the Ref found at registration is touched: a plain delegate may be gone by now.
+  if (m_pDelegateRef) m_pDelegateRef->release();
 }
 
 TargetedTouchHandler::TargetedTouchHandler(TouchDelegate* delegate, int priority, bool swallows)

@@ -49,6 +49,7 @@ class TouchHandler : public Ref {
   TouchHandler(TouchDelegate* delegate, int priority, bool targeted);
   friend class TouchDispatcher;
   TouchDelegate* m_pDelegate;
+  Ref* m_pDelegateRef;  // the delegate as a Ref (retained), or null
   int m_nPriority;
   bool m_bTargeted;
   bool m_bRemoved = false;

@@ -1,0 +1,278 @@
+// Touch dispatch: priorities, claiming, swallowing, changes during a dispatch, nested cancels,
+// and layers registering themselves.
+#include "engine/2d/Layer.h"
+#include "engine/base/AutoreleasePool.h"
+#include "engine/base/Director.h"
+#include "engine/base/TouchDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+class Recorder : public TouchDelegate {
+ public:
+  Recorder(std::vector<std::string>* log, std::string name, bool claims = true)
+      : m_log(log), m_name(std::move(name)), m_claims(claims) {}
+  bool ccTouchBegan(Touch* t, Event*) override {
+    m_log->push_back(m_name + ".began");
+    if (onBegan) onBegan(t);
+    return m_claims;
+  }
+  void ccTouchMoved(Touch* t, Event*) override {
+    m_log->push_back(m_name + ".moved");
+    if (onMoved) onMoved(t);
+  }
+  void ccTouchEnded(Touch*, Event*) override { m_log->push_back(m_name + ".ended"); }
+  void ccTouchCancelled(Touch*, Event*) override { m_log->push_back(m_name + ".cancelled"); }
+  void ccTouchesBegan(const TouchSet& s, Event*) override { m_log->push_back(m_name + ".touchesBegan" + std::to_string(s.size())); }
+  void ccTouchesMoved(const TouchSet& s, Event*) override { m_log->push_back(m_name + ".touchesMoved" + std::to_string(s.size())); }
+  void ccTouchesEnded(const TouchSet& s, Event*) override { m_log->push_back(m_name + ".touchesEnded" + std::to_string(s.size())); }
+
+  std::function<void(Touch*)> onBegan;
+  std::function<void(Touch*)> onMoved;
+
+ private:
+  std::vector<std::string>* m_log;
+  std::string m_name;
+  bool m_claims;
+};
+
+class TouchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Director::getInstance()->setWinSizeInPoints(Size(480, 320)); }
+  void TearDown() override {
+    m_d->release();
+    AutoreleasePool::getInstance()->clear();
+  }
+  void down(int id, float x = 10, float y = 10) { m_d->handleTouchesBegin(1, &id, &x, &y); }
+  void move(int id, float x = 20, float y = 20) { m_d->handleTouchesMove(1, &id, &x, &y); }
+  void up(int id, float x = 20, float y = 20) { m_d->handleTouchesEnd(1, &id, &x, &y); }
+
+  TouchDispatcher* m_d = new TouchDispatcher();
+  std::vector<std::string> m_log;
+};
+
+TEST_F(TouchTest, TargetedHandlersAreOfferedTouchesInPriorityOrder) {
+  Recorder a(&m_log, "a", false), b(&m_log, "b", false), c(&m_log, "c", false);
+  m_d->addTargetedDelegate(&a, 10, true);
+  m_d->addTargetedDelegate(&b, -128, true);
+  m_d->addTargetedDelegate(&c, 0, true);
+  down(1);
+  EXPECT_EQ((std::vector<std::string>{"b.began", "c.began", "a.began"}), m_log);
+}
+
+TEST_F(TouchTest, NewestHandlerOfAPriorityGoesFirst) {
+  Recorder a(&m_log, "a", false), b(&m_log, "b", false);
+  m_d->addTargetedDelegate(&a, -128, true);
+  m_d->addTargetedDelegate(&b, -128, true);
+  down(1);
+  EXPECT_EQ((std::vector<std::string>{"b.began", "a.began"}), m_log);
+}
+
+TEST_F(TouchTest, SwallowingClaimerHidesTheTouchFromLaterHandlers) {
+  Recorder front(&m_log, "front"), back(&m_log, "back"), all(&m_log, "all");
+  m_d->addTargetedDelegate(&front, 0, true);
+  m_d->addTargetedDelegate(&back, 1, true);
+  m_d->addStandardDelegate(&all, 0);
+  down(1);
+  move(1);
+  up(1);
+  EXPECT_EQ((std::vector<std::string>{"front.began", "front.moved", "front.ended"}), m_log);
+}
+
+TEST_F(TouchTest, NonSwallowingClaimerSharesTheTouch) {
+  Recorder scroll(&m_log, "scroll"), menu(&m_log, "menu"), all(&m_log, "all");
+  m_d->addTargetedDelegate(&scroll, -129, false);
+  m_d->addTargetedDelegate(&menu, -128, true);
+  m_d->addStandardDelegate(&all, 0);
+  down(1);
+  move(1);
+  up(1);
+  EXPECT_EQ((std::vector<std::string>{"scroll.began", "menu.began", "scroll.moved", "menu.moved", "scroll.ended",
+                                      "menu.ended"}),
+            m_log);
+}
+
+TEST_F(TouchTest, OnlyClaimersReceiveMovesAndEnds) {
+  Recorder refuses(&m_log, "refuses", false), claims(&m_log, "claims", true);
+  m_d->addTargetedDelegate(&refuses, 0, false);
+  m_d->addTargetedDelegate(&claims, 1, false);
+  down(1);
+  move(1);
+  up(1);
+  EXPECT_EQ((std::vector<std::string>{"refuses.began", "claims.began", "claims.moved", "claims.ended"}), m_log);
+  TargetedTouchHandler* h = static_cast<TargetedTouchHandler*>(m_d->findHandler(&claims));
+  ASSERT_NE(nullptr, h);
+  EXPECT_TRUE(h->getClaimedTouches().empty());
+}
+
+TEST_F(TouchTest, StandardDelegatesGetTheUnswallowedTouchesTogether) {
+  Recorder one(&m_log, "one"), all(&m_log, "all");
+  m_d->addStandardDelegate(&all, 0);
+  int ids[] = {1, 2};
+  float xs[] = {1, 2}, ys[] = {1, 2};
+  m_d->handleTouchesBegin(2, ids, xs, ys);
+  EXPECT_EQ(std::vector<std::string>{"all.touchesBegan2"}, m_log);
+  m_log.clear();
+  // A swallowing claimer of touch 3 takes it out of the set.
+  m_d->addTargetedDelegate(&one, 0, true);
+  int ids2[] = {3, 4};
+  m_d->handleTouchesBegin(2, ids2, xs, ys);
+  // Both claimed and swallowed by `one`: nothing left for the standard delegate.
+  EXPECT_EQ((std::vector<std::string>{"one.began", "one.began"}), m_log);
+}
+
+TEST_F(TouchTest, RemovedDuringDispatchGetsNoFurtherCalls) {
+  Recorder a(&m_log, "a", false), b(&m_log, "b", false);
+  a.onBegan = [&](Touch*) { m_d->removeDelegate(&b); };
+  m_d->addTargetedDelegate(&a, 0, false);
+  m_d->addTargetedDelegate(&b, 1, false);
+  down(1);
+  EXPECT_EQ(std::vector<std::string>{"a.began"}, m_log);
+  EXPECT_EQ(nullptr, m_d->findHandler(&b));
+}
+
+TEST_F(TouchTest, AddedDuringDispatchStartsWithTheNextTouch) {
+  Recorder a(&m_log, "a", false), b(&m_log, "b", false);
+  a.onBegan = [&](Touch*) { m_d->addTargetedDelegate(&b, 1, false); };
+  m_d->addTargetedDelegate(&a, 0, false);
+  down(1);
+  EXPECT_EQ(std::vector<std::string>{"a.began"}, m_log);
+  m_log.clear();
+  a.onBegan = nullptr;
+  down(2);
+  EXPECT_EQ((std::vector<std::string>{"a.began", "b.began"}), m_log);
+}
+
+TEST_F(TouchTest, CancelFromInsideAMoveReachesEveryClaimer) {
+  // The scroll view's take-over: it cancels the touch for all, then claims it for itself.
+  Recorder scroll(&m_log, "scroll"), menu(&m_log, "menu");
+  m_d->addTargetedDelegate(&scroll, -129, false);
+  m_d->addTargetedDelegate(&menu, -128, true);
+  scroll.onMoved = [&](Touch* t) {
+    scroll.onMoved = nullptr;
+    m_d->touchesCancelled(TouchSet{t}, nullptr);
+    auto* h = static_cast<TargetedTouchHandler*>(m_d->findHandler(&scroll));
+    h->getClaimedTouches().insert(t);
+  };
+  down(1);
+  move(1);
+  move(1);
+  up(1);
+  EXPECT_EQ((std::vector<std::string>{"scroll.began", "menu.began", "scroll.moved", "scroll.cancelled",
+                                      "menu.cancelled", "scroll.moved", "scroll.ended"}),
+            m_log);
+}
+
+TEST_F(TouchTest, SetPriorityReordersAndKeepsClaims) {
+  Recorder a(&m_log, "a", false), b(&m_log, "b", false);
+  m_d->addTargetedDelegate(&a, 0, false);
+  m_d->addTargetedDelegate(&b, 1, false);
+  m_d->setPriority(5, &a);
+  EXPECT_EQ(5, m_d->findHandler(&a)->getPriority());
+  down(1);
+  EXPECT_EQ((std::vector<std::string>{"b.began", "a.began"}), m_log);
+}
+
+TEST_F(TouchTest, TouchLocationsAreFlippedToTheEnginesSpace) {
+  Touch* seen = nullptr;
+  Recorder a(&m_log, "a");
+  a.onBegan = [&](Touch* t) { seen = t; };
+  m_d->addTargetedDelegate(&a, 0, true);
+  down(7, 30, 20);
+  ASSERT_NE(nullptr, seen);
+  EXPECT_EQ(7, seen->getID());
+  EXPECT_EQ(Vec2(30, 20), seen->getLocationInView());
+  EXPECT_EQ(Vec2(30, 300), seen->getLocation());
+  seen->retain();
+  move(7, 40, 25);
+  EXPECT_EQ(Vec2(30, 300), seen->getStartLocation());
+  EXPECT_EQ(Vec2(10, -5), seen->getDelta());
+  up(7);
+  seen->release();
+  // Moves of fingers that are not down are ignored.
+  m_log.clear();
+  move(99);
+  EXPECT_TRUE(m_log.empty());
+}
+
+TEST_F(TouchTest, DuplicateRegistrationIsRefused) {
+  Recorder a(&m_log, "a", false);
+  m_d->addTargetedDelegate(&a, 0, false);
+  m_d->addStandardDelegate(&a, 0);
+  down(1);
+  EXPECT_EQ(std::vector<std::string>{"a.began"}, m_log);
+}
+
+// A layer that claims every touch and notes it.
+class TouchLayer : public Layer {
+ public:
+  static TouchLayer* create(std::vector<std::string>* log, std::string name) {
+    auto* l = new TouchLayer();
+    l->m_log = log;
+    l->m_name = std::move(name);
+    l->init();
+    l->autorelease();
+    return l;
+  }
+  bool ccTouchBegan(Touch*, Event*) override {
+    m_log->push_back(m_name + ".began");
+    return true;
+  }
+
+ private:
+  std::vector<std::string>* m_log = nullptr;
+  std::string m_name;
+};
+
+TEST(LayerTouch, RunningTouchEnabledLayersRegisterAtTheirPriority) {
+  std::vector<std::string> log;
+  TouchDispatcher* d = Director::getInstance()->getTouchDispatcher();
+  TouchLayer* a = TouchLayer::create(&log, "a");
+  TouchLayer* b = TouchLayer::create(&log, "b");
+  a->setTouchMode(TouchMode::OneByOne);
+  b->setTouchMode(TouchMode::OneByOne);
+  a->setTouchEnabled(true);
+  b->setTouchEnabled(true);
+  EXPECT_EQ(nullptr, d->findHandler(a)) << "not running: not registered";
+  a->onEnter();
+  b->onEnter();
+  ASSERT_NE(nullptr, d->findHandler(a));
+  EXPECT_TRUE(static_cast<TargetedTouchHandler*>(d->findHandler(a))->isSwallowsTouches());
+
+  b->setTouchPriority(-1);
+  int id = 1;
+  float x = 5, y = 5;
+  d->handleTouchesBegin(1, &id, &x, &y);
+  EXPECT_EQ(std::vector<std::string>{"b.began"}, log);
+  d->handleTouchesEnd(1, &id, &x, &y);
+
+  b->onExit();
+  EXPECT_EQ(nullptr, d->findHandler(b));
+  b->setTouchEnabled(false);
+  a->setTouchEnabled(false);
+  EXPECT_EQ(nullptr, d->findHandler(a));
+  a->onExit();
+  AutoreleasePool::getInstance()->clear();
+}
+
+TEST(LayerTouch, DefaultModeIsAllAtOnceAndTheDefaultHandlerClaims) {
+  Layer* layer = Layer::create();
+  EXPECT_EQ(TouchMode::AllAtOnce, layer->getTouchMode());
+  EXPECT_TRUE(layer->ccTouchBegan(nullptr, nullptr));
+  layer->setTouchEnabled(true);
+  layer->onEnter();
+  TouchHandler* h = Director::getInstance()->getTouchDispatcher()->findHandler(layer);
+  ASSERT_NE(nullptr, h);
+  EXPECT_FALSE(h->isTargeted());
+  layer->onExit();
+  AutoreleasePool::getInstance()->clear();
+}
+
+}  // namespace

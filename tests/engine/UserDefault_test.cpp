@@ -1,0 +1,194 @@
+// The key-value store: typed values with defaults, persistence through flush, and a flush that
+// a kill cannot tear.
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+using engine::FileUtils;
+using engine::UserDefault;
+
+namespace {
+
+class UserDefaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FileUtils::getInstance()->setWritablePath(m_dir.path());
+    UserDefault::destroyInstance();
+  }
+  void TearDown() override { UserDefault::destroyInstance(); }
+  // Drops the instance and reads the store again from its file.
+  UserDefault* reopen() {
+    UserDefault::destroyInstance();
+    return UserDefault::getInstance();
+  }
+  engine_test::TempDir m_dir;
+};
+
+TEST_F(UserDefaultTest, AbsentKeysGiveTheDefaultAndAreToldApart) {
+  UserDefault* ud = UserDefault::getInstance();
+  EXPECT_FALSE(ud->hasKey("WEB_PIC_INDEX_0"));
+  EXPECT_EQ(-1, ud->getIntegerForKey("WEB_PIC_INDEX_0", -1));
+  EXPECT_EQ("0", ud->getStringForKey("WEB_PIC_FILE_PATH_0", "0"));
+  EXPECT_TRUE(ud->getBoolForKey("FirstDefine", true));
+  EXPECT_FLOAT_EQ(2.5f, ud->getFloatForKey("f", 2.5f));
+
+  // A stored value equal to the default is still a stored key.
+  ud->setIntegerForKey("WEB_PIC_INDEX_0", -1);
+  EXPECT_TRUE(ud->hasKey("WEB_PIC_INDEX_0"));
+  ud->removeKey("WEB_PIC_INDEX_0");
+  EXPECT_FALSE(ud->hasKey("WEB_PIC_INDEX_0"));
+}
+
+TEST_F(UserDefaultTest, ValuesSurviveFlushAndReopen) {
+  UserDefault* ud = UserDefault::getInstance();
+  ud->setIntegerForKey("int", -123456);
+  ud->setStringForKey("str", "a <b> & \"c\"\nnext line");
+  ud->setStringForKey("empty", "");
+  ud->setBoolForKey("yes", true);
+  ud->setBoolForKey("no", false);
+  ud->setFloatForKey("float", 0.1f);
+  ud->setDoubleForKey("double", 1.0 / 3.0);
+  ud->setStringForKey("key with spaces/and:colons", "v");
+  ASSERT_TRUE(ud->flush());
+
+  ud = reopen();
+  EXPECT_EQ(-123456, ud->getIntegerForKey("int", 0));
+  EXPECT_EQ("a <b> & \"c\"\nnext line", ud->getStringForKey("str", "x"));
+  EXPECT_TRUE(ud->hasKey("empty"));
+  EXPECT_EQ("", ud->getStringForKey("empty", "x"));
+  EXPECT_TRUE(ud->getBoolForKey("yes", false));
+  EXPECT_FALSE(ud->getBoolForKey("no", true));
+  EXPECT_EQ(0.1f, ud->getFloatForKey("float", 0.0f));
+  EXPECT_EQ(1.0 / 3.0, ud->getDoubleForKey("double", 0.0));
+  EXPECT_EQ("v", ud->getStringForKey("key with spaces/and:colons", ""));
+}
+
+TEST_F(UserDefaultTest, UnflushedValuesAreNotOnDisk) {
+  UserDefault::getInstance()->setIntegerForKey("a", 1);
+  ASSERT_TRUE(UserDefault::getInstance()->flush());
+  UserDefault::getInstance()->setIntegerForKey("a", 2);
+  EXPECT_EQ(1, reopen()->getIntegerForKey("a", 0));
+}
+
+TEST_F(UserDefaultTest, ValueOfAnotherTypeReadsAsTheDefault) {
+  UserDefault* ud = UserDefault::getInstance();
+  ud->setStringForKey("s", "abc");
+  ud->setStringForKey("big", "99999999999");
+  EXPECT_EQ(7, ud->getIntegerForKey("s", 7));
+  EXPECT_EQ(7, ud->getIntegerForKey("big", 7));
+  EXPECT_TRUE(ud->getBoolForKey("s", true));
+  EXPECT_EQ(1.5, ud->getDoubleForKey("s", 1.5));
+  ud->setIntegerForKey("n", 42);
+  EXPECT_EQ("42", ud->getStringForKey("n", ""));
+  EXPECT_EQ(42.0, ud->getDoubleForKey("n", 0.0));
+}
+
+TEST_F(UserDefaultTest, UnreadableStoreIsKeptAsideAndTheStoreStartsEmpty) {
+  m_dir.write("UserDefault.xml", "<userDefaultRoot><entry key=\"a\">1</entr");
+  UserDefault* ud = UserDefault::getInstance();
+  EXPECT_FALSE(ud->hasKey("a"));
+  EXPECT_TRUE(std::filesystem::exists(m_dir.file("UserDefault.xml.bad")));
+  ud->setIntegerForKey("b", 2);
+  ASSERT_TRUE(ud->flush());
+  EXPECT_EQ(2, reopen()->getIntegerForKey("b", 0));
+}
+
+TEST_F(UserDefaultTest, FlushThatCannotWriteFailsAndKeepsTheOldFile) {
+  UserDefault::getInstance()->setIntegerForKey("a", 1);
+  ASSERT_TRUE(UserDefault::getInstance()->flush());
+  // A directory where the temporary file would go makes the write fail, even for root.
+  std::filesystem::create_directory(m_dir.file("UserDefault.xml.tmp"));
+  UserDefault::getInstance()->setIntegerForKey("a", 2);
+  EXPECT_FALSE(UserDefault::getInstance()->flush());
+  EXPECT_EQ(1, reopen()->getIntegerForKey("a", 0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kill during flush
+// ---------------------------------------------------------------------------------------------
+
+// The store's generation g: 400 keys, each holding g (and a long text so that a write takes a while).
+void fillGeneration(UserDefault* ud, int generation) {
+  std::string pad(200, static_cast<char>('a' + generation % 26));
+  for (int i = 0; i < 400; ++i) {
+    std::string key = "key" + std::to_string(i);
+    ud->setIntegerForKey(key.c_str(), generation);
+    ud->setStringForKey((key + "_pad").c_str(), pad);
+  }
+  ud->setIntegerForKey("generation", generation);
+}
+
+// Reads the file as it is on disk: it must parse and hold one whole generation.
+void expectOneWholeGeneration(const std::string& path, int maxGeneration) {
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file(path.c_str())) << "torn store file " << path;
+  std::map<std::string, std::string> values;
+  for (pugi::xml_node e : doc.child("userDefaultRoot").children("entry")) values[e.attribute("key").value()] = e.text().get();
+  ASSERT_EQ(801u, values.size());
+  int generation = std::stoi(values["generation"]);
+  ASSERT_GE(generation, 0);
+  ASSERT_LE(generation, maxGeneration);
+  for (int i = 0; i < 400; ++i)
+    ASSERT_EQ(std::to_string(generation), values["key" + std::to_string(i)]) << "mixed generations";
+}
+
+TEST_F(UserDefaultTest, KillDuringFlushLeavesTheOldOrTheNewStore) {
+  {
+    UserDefault* ud = UserDefault::getInstance();
+    fillGeneration(ud, 0);
+    ASSERT_TRUE(ud->flush());
+  }
+  UserDefault::destroyInstance();
+
+  // Each round: a child flushes generation after generation and reports each flush start on a
+  // pipe; the parent kills it after a different number of reports, so the kill lands at
+  // different points of a write.
+  for (int round = 0; round < 12; ++round) {
+    int fds[2];
+    ASSERT_EQ(0, ::pipe(fds));
+    pid_t child = ::fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+      ::close(fds[0]);
+      UserDefault* ud = UserDefault::getInstance();
+      for (int g = 1;; ++g) {
+        fillGeneration(ud, g);
+        char c = 'f';
+        if (::write(fds[1], &c, 1) != 1) ::_exit(2);
+        ud->flush();
+      }
+    }
+    ::close(fds[1]);
+    char c;
+    for (int i = 0; i < round + 1; ++i) ASSERT_EQ(1, ::read(fds[0], &c, 1));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(fds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    expectOneWholeGeneration(m_dir.file("UserDefault.xml"), round + 1);
+    // And the store reopens with those values.
+    UserDefault* ud = reopen();
+    int generation = ud->getIntegerForKey("generation", -1);
+    EXPECT_GE(generation, 0);
+    EXPECT_EQ(generation, ud->getIntegerForKey("key399", -2));
+    UserDefault::destroyInstance();
+  }
+}
+
+}  // namespace
