@@ -371,7 +371,7 @@ SpriteFrame* SpriteFrameCache::spriteFrameByName(const std::string& name) const 
   return it == m_mapFrames.end() ? nullptr : it->second;
 }
 
-void SpriteFrameCache::eraseFrame(const std::string& name) {
+void SpriteFrameCache::eraseFrame(std::string name) {
   auto it = m_mapFrames.find(name);
   if (it == m_mapFrames.end()) return;
   SpriteFrame* f = it->second;

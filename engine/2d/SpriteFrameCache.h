@@ -55,7 +55,8 @@ class SpriteFrameCache {
   ~SpriteFrameCache();
 
   bool loadSheet(const std::string& plist, Texture* texture, const std::string& textureFile);
-  void eraseFrame(const std::string& name);
+  // By value: callers may pass a name stored in the maps it erases from.
+  void eraseFrame(std::string name);
 
   std::map<std::string, SpriteFrame*> m_mapFrames;  // retained
   std::map<std::string, std::string> m_mapAliases;  // alias -> frame name

@@ -56,6 +56,7 @@ bool GLProgram::initWithVertexShaderByteArray(const char* vertexSource, const ch
   }
   if (!compileShader(&m_uVertShader, GL_VERTEX_SHADER, m_strVertexSource) ||
       !compileShader(&m_uFragShader, GL_FRAGMENT_SHADER, m_strFragmentSource)) {
+    reset();  // nothing half-built stays; the sources stay for a later reload
     return false;
   }
   glAttachShader(m_uProgram, m_uVertShader);
