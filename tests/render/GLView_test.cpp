@@ -1,4 +1,5 @@
 // The headless GL view: context, design resolution, read-back, screenshots, context re-creation.
+#include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/GLView.h"
@@ -34,6 +35,7 @@ TEST(GLViewContext, ClearsAndReadsBackThroughEglSurfaceless) {
   EXPECT_FALSE(view->readPixels(4, 0, 8, 4, px)) << "a rectangle outside the frame";
   EXPECT_FALSE(view->readPixels(0, 0, 0, 1, px));
   view->release();
+  engine::AutoreleasePool::getInstance()->clear();
 }
 
 TEST(GLViewContext, RefusesBadFrameSizes) {
@@ -71,6 +73,7 @@ TEST_P(GLViewDesignTest, ScaleViewportAndVisibleSize) {
   EXPECT_NEAR(vp.size.height, c.viewport.size.height, 0.01);
   EXPECT_NEAR(view->getVisibleSize().width, c.visible.width, 0.01);
   EXPECT_NEAR(view->getVisibleSize().height, c.visible.height, 0.01);
+  engine::AutoreleasePool::getInstance()->clear();
 }
 
 // The launch handler's design width for a frame: frameW / (frameH / 320) in single precision.
