@@ -8,7 +8,6 @@
 __attribute__((weak)) void js_register_extendtojsbinding_CommonFnArgs(JSContext*, JS::HandleObject);
 __attribute__((weak)) void js_register_extendtojsbinding_VexaMovieClip(JSContext*, JS::HandleObject);
 __attribute__((weak)) void js_register_extendtojsbinding_VexaMovieAction(JSContext*, JS::HandleObject);
-__attribute__((weak)) void js_register_extendtojsbinding_ZynAssetsMgr(JSContext*, JS::HandleObject);
 __attribute__((weak)) void js_register_extendtojsbinding_ZynGameAnalyticsMgr(JSContext*, JS::HandleObject);
 __attribute__((weak)) void js_register_extendtojsbinding_GameSession(JSContext*, JS::HandleObject);
 __attribute__((weak)) void js_register_extendtojsbinding_ZynOnlineSDKMgr(JSContext*, JS::HandleObject);

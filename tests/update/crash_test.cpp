@@ -64,7 +64,8 @@ class UpdaterCrash : public ::testing::Test {
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string exe = fs::read_symlink("/proc/self/exe").string();
+    // The running executable itself (also when a rebuild replaced the file meanwhile).
+    std::string exe = "/proc/self/exe";
     std::string filter = "--gtest_filter=UpdaterCrashChild.Run";
     std::string quiet = "--gtest_brief=1";
     char* argv[] = {exe.data(), filter.data(), quiet.data(), nullptr};
