@@ -10,13 +10,13 @@ namespace {
 // Fixed line numbers of the consistency lines (matched by the game's log tools).
 constexpr int kLineInitTwice = 39;
 constexpr int kLineInitAlloc = 41;
-constexpr int kLineIncrementWrite = 146;
-constexpr int kLineIncrementRead = 179;
 constexpr int kLineExpandAlloc = 234;
 
 void fail(const char* function, int line) { engine::assertLine(kCircularBufferSource, function, line); }
 
 }  // namespace
+
+void CircularBuffer::AdvanceRefused(const char* function, int line) { fail(function, line); }
 
 CircularBuffer::~CircularBuffer() {
   if (m_pBegin) ReleaseBuff();
@@ -50,64 +50,6 @@ void CircularBuffer::ReleaseBuff() {
   m_uReadSize = m_uWrapRead = m_uWriteSize = m_uWrapWrite = 0;
 }
 
-void CircularBuffer::IncrementWrite(unsigned n) {
-  if (n > GetFreeSize()) {
-    fail("IncrementWrite", kLineIncrementWrite);
-    return;
-  }
-  char* const old = m_pWritePos;
-  if (old < m_pReadPos) {
-    // Wrapped: the free run ends at readPos, the bytes join the wrapped readable run.
-    m_pWritePos = old + n;
-    m_uWriteSize -= n;
-    m_uWrapRead += n;
-    return;
-  }
-  unsigned c = 0;
-  const unsigned toEnd = static_cast<unsigned>(m_pEnd - old);
-  if (n < toEnd) {
-    m_pWritePos = old + n;
-    m_uWriteSize -= n;
-  } else {
-    // Reached or passed end: the write position continues at begin, the free run is now the one
-    // in front of readPos.
-    c = n - toEnd;
-    m_pWritePos = m_pBegin + c;
-    m_uWriteSize = m_uWrapWrite - c;
-    m_uWrapWrite = 0;
-  }
-  m_uReadSize += n - c;
-  m_uWrapRead += c;
-}
-
-void CircularBuffer::IncrementRead(unsigned n) {
-  if (n > GetUsedSize()) {
-    fail("IncrementRead", kLineIncrementRead);
-    return;
-  }
-  char* const old = m_pReadPos;
-  if (old < m_pWritePos) {
-    // Not wrapped: the freed bytes join the free run at begin.
-    m_pReadPos = old + n;
-    m_uReadSize -= n;
-    m_uWrapWrite += n;
-    return;
-  }
-  unsigned c = 0;
-  const unsigned toEnd = static_cast<unsigned>(m_pEnd - old);
-  if (n < toEnd) {
-    m_pReadPos = old + n;
-    m_uReadSize -= n;
-  } else {
-    c = n - toEnd;
-    m_pReadPos = m_pBegin + c;
-    m_uReadSize = m_uWrapRead - c;
-    m_uWrapRead = 0;
-  }
-  m_uWriteSize += n - c;
-  m_uWrapWrite += c;
-}
-
 bool CircularBuffer::Write(const void* source, unsigned n) {
   if (m_pBegin == nullptr || n > GetFreeSize()) return false;
   if (n == 0) return true;
@@ -134,6 +76,18 @@ bool CircularBuffer::Read(void* destination, unsigned n) {
   }
   IncrementRead(n);
   return true;
+}
+
+void CircularBuffer::Compact() {
+  if (m_pBegin == nullptr || m_uWrapRead != 0 || m_pReadPos == m_pBegin) return;
+  if (m_pWritePos < m_pReadPos) return;  // wrapped (or full): nothing to gain
+  const unsigned used = m_uReadSize;
+  if (used > 0) std::memmove(m_pBegin, m_pReadPos, used);
+  m_pReadPos = m_pBegin;
+  m_pWritePos = m_pBegin + used;
+  m_uWriteSize = GetCapacity() - used;
+  m_uWrapWrite = 0;
+  if (m_pWritePos == m_pEnd) m_pWritePos = m_pBegin;  // full: positions meet at begin
 }
 
 bool CircularBuffer::ExpandAlign(unsigned n) {

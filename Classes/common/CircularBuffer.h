@@ -69,7 +69,18 @@ class CircularBuffer {
   // that would exceed kMaxCapacity or the allocation fails. After growth the ring is not wrapped.
   bool ExpandAlign(unsigned n);
 
+  // Moves the readable bytes of a ring that is not wrapped to the start of the storage, so all
+  // free bytes become one run at the write position. Nothing changes for a wrapped ring. The
+  // socket does this before a receive when only a short run is left at the end, so one receive
+  // can take in as much as the ring has room for.
+  void Compact();
+
  private:
+  // Fixed line numbers of the advance refusals (matched by the game's log tools).
+  static constexpr int kLineIncrementWrite = 146;
+  static constexpr int kLineIncrementRead = 179;
+  static void AdvanceRefused(const char* function, int line);
+
   char* m_pBegin = nullptr;
   char* m_pEnd = nullptr;
   char* m_pReadPos = nullptr;
@@ -79,3 +90,62 @@ class CircularBuffer {
   unsigned m_uWriteSize = 0;
   unsigned m_uWrapWrite = 0;
 };
+
+// The advances are inline: the socket and the frame splitter make one per send, receive and frame.
+inline void CircularBuffer::IncrementWrite(unsigned n) {
+  if (n > GetFreeSize()) {
+    AdvanceRefused("IncrementWrite", kLineIncrementWrite);
+    return;
+  }
+  char* const old = m_pWritePos;
+  if (old < m_pReadPos) {
+    // Wrapped: the free run ends at readPos, the bytes join the wrapped readable run.
+    m_pWritePos = old + n;
+    m_uWriteSize -= n;
+    m_uWrapRead += n;
+    return;
+  }
+  unsigned c = 0;
+  const unsigned toEnd = static_cast<unsigned>(m_pEnd - old);
+  if (n < toEnd) {
+    m_pWritePos = old + n;
+    m_uWriteSize -= n;
+  } else {
+    // Reached or passed end: the write position continues at begin, the free run is now the one
+    // in front of readPos.
+    c = n - toEnd;
+    m_pWritePos = m_pBegin + c;
+    m_uWriteSize = m_uWrapWrite - c;
+    m_uWrapWrite = 0;
+  }
+  m_uReadSize += n - c;
+  m_uWrapRead += c;
+}
+
+inline void CircularBuffer::IncrementRead(unsigned n) {
+  if (n > GetUsedSize()) {
+    AdvanceRefused("IncrementRead", kLineIncrementRead);
+    return;
+  }
+  char* const old = m_pReadPos;
+  if (old < m_pWritePos) {
+    // Not wrapped: the freed bytes join the free run at begin.
+    m_pReadPos = old + n;
+    m_uReadSize -= n;
+    m_uWrapWrite += n;
+    return;
+  }
+  unsigned c = 0;
+  const unsigned toEnd = static_cast<unsigned>(m_pEnd - old);
+  if (n < toEnd) {
+    m_pReadPos = old + n;
+    m_uReadSize -= n;
+  } else {
+    c = n - toEnd;
+    m_pReadPos = m_pBegin + c;
+    m_uReadSize = m_uWrapRead - c;
+    m_uWrapRead = 0;
+  }
+  m_uWriteSize += n - c;
+  m_uWrapWrite += c;
+}

@@ -1,5 +1,7 @@
 #include "Classes/net/PackSocket.h"
 
+#include <cstring>
+
 PackSocket::PackSocket(int descriptor, unsigned recvSize, unsigned sendSize)
     : Socket(descriptor, recvSize, sendSize) {}
 
@@ -91,6 +93,21 @@ void PackSocket::OnRead() {
   DestroyGuard guard(m_destroyGuards);
   for (;;) {
     if (m_uPendingLength == 0) {
+      const unsigned run = m_recvBuffer.GetReadSize();
+      if (run >= 4) {
+        // Fast path: a whole frame in the contiguous readable run is copied straight out of it.
+        const auto* p = reinterpret_cast<const unsigned char*>(m_recvBuffer.GetReadBuffer());
+        const unsigned length = p[0] | (p[1] << 8);
+        if (length >= PacketBuff::kHeaderSize && length <= run) {
+          PacketBuff* packet = PacketBuff::Create(static_cast<unsigned short>(length));
+          if (packet == nullptr) return;  // out of memory: the frame waits for the next receive
+          std::memcpy(packet->GetBuffer() + 2, p + 2, length - 2);
+          m_recvBuffer.IncrementRead(length);
+          if (!OnQueuePacket(packet)) delete packet;
+          if (guard.destroyed()) return;
+          continue;
+        }
+      }
       if (m_recvBuffer.GetUsedSize() < 2) return;
       unsigned char header[2];
       m_recvBuffer.Read(header, 2);
@@ -105,12 +122,8 @@ void PackSocket::OnRead() {
     }
     const unsigned body = m_uPendingLength - 2u;
     if (m_recvBuffer.GetUsedSize() < body) return;
-    auto* packet = new PacketBuff(m_uPendingLength);
-    if (packet->GetBuffer() == nullptr) {
-      // Out of memory: leave the frame in the ring and try again at the next receive.
-      delete packet;
-      return;
-    }
+    PacketBuff* packet = PacketBuff::Create(m_uPendingLength);
+    if (packet == nullptr) return;  // out of memory: the frame waits in the ring for the next receive
     m_recvBuffer.Read(packet->GetBuffer() + 2, body);
     m_uPendingLength = 0;
     if (!OnQueuePacket(packet)) delete packet;

@@ -3,6 +3,7 @@
 #include "engine/base/Log.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -371,6 +372,7 @@ PacketBuff::PacketBuff(unsigned short total) {
   store16(m_pBlock, total);
 }
 
+
 PacketBuff::PacketBuff(const PacketBuff& other) {
   if (other.m_pBlock == nullptr) return;
   m_pBlock = new (std::nothrow) char[other.m_uBlockSize];
@@ -383,11 +385,11 @@ PacketBuff::PacketBuff(const PacketBuff& other) {
 }
 
 PacketBuff::~PacketBuff() {
-  delete[] m_pBlock;
+  if (!m_bInlineBlock) delete[] m_pBlock;
   m_pBlock = nullptr;
 }
 
-unsigned short PacketBuff::GetTotalLength() const { return m_pBlock ? load16(m_pBlock) : 0; }
+void PacketBuff::AllocationFailed() { fail("PacketBuff", kLinePacketAlloc); }
 
 unsigned short PacketBuff::GetOpcode() const { return m_pBlock ? load16(m_pBlock + 2) : 0; }
 

@@ -105,6 +105,9 @@ void Socket::ActuallySend() {
 
 void Socket::ActuallyRecv() {
   if (m_nState != SOCKET_STATE_CONNECTED) return;
+  // While the readable bytes are few (the start of a frame), move them to the start of the ring
+  // so this one receive can take in all the room there is, not just the run up to the end.
+  if (m_recvBuffer.GetUsedSize() <= m_recvBuffer.GetCapacity() / 4) m_recvBuffer.Compact();
   if (m_recvBuffer.GetWriteSize() == 0 && !m_recvBuffer.ExpandAlign(1)) return;
   int r = Recv(m_recvBuffer.GetWriteBuffer(), static_cast<int>(m_recvBuffer.GetWriteSize()), 0);
   if (r > 0) {

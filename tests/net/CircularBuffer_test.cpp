@@ -170,6 +170,29 @@ TEST(CircularBufferTest, GrowingAWrappedRingKeepsTheByteOrder) {
   expectConsistent(ring);
 }
 
+TEST(CircularBufferTest, CompactMakesTheFreeBytesOneRun) {
+  CircularBuffer ring;
+  ring.InitBuffer(16);
+  char out[16];
+  ring.Write("0123456789", 10);
+  ring.Read(out, 7);  // "789" left at offset 7, free: 6 at the end and 7 at the start
+  ASSERT_EQ(ring.GetWriteSize(), 6u);
+  ring.Compact();
+  EXPECT_EQ(ring.GetReadBuffer(), ring.GetStorage());
+  EXPECT_EQ(ring.GetWriteSize(), 13u);
+  EXPECT_EQ(std::string(ring.GetReadBuffer(), 3), "789");
+  expectConsistent(ring);
+  // A wrapped ring is left alone.
+  ring.Write("abcdefghijklm", 13);
+  ring.Read(out, 5);
+  ring.Write("ABCDE", 5);
+  const char* readPos = ring.GetReadBuffer();
+  ring.Compact();
+  EXPECT_EQ(ring.GetReadBuffer(), readPos);
+  ASSERT_TRUE(ring.Read(out, 16));
+  EXPECT_EQ(std::string(out, 16), "cdefghijklmABCDE");
+}
+
 TEST(CircularBufferTest, GrowingAFullRingByNothingKeepsItFullAndSound) {
   CircularBuffer ring;
   ring.InitBuffer(1024);
@@ -197,7 +220,7 @@ TEST(CircularBufferTest, MatchesADequeUnderRandomOperations) {
     for (int step = 0; step < 3000; ++step) {
       const unsigned capacity = ring.GetCapacity();
       const unsigned n = rng() % (capacity + 8);
-      switch (rng() % 6) {
+      switch (rng() % 7) {
         case 0: {  // Write
           buf.resize(n);
           for (char& c : buf) c = next++;
@@ -252,6 +275,9 @@ TEST(CircularBufferTest, MatchesADequeUnderRandomOperations) {
             ring.ResetAll();
             model.clear();
           }
+          break;
+        case 6:
+          ring.Compact();
           break;
       }
       ASSERT_EQ(ring.GetUsedSize(), model.size()) << "seed " << seed << " step " << step;

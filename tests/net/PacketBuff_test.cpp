@@ -402,3 +402,24 @@ TEST(PacketBuffTest, ALengthBelowTheHeaderStillHasAHeaderBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PacketBuffTest, HeapPacketsOfBothKindsAreFreedByDelete) {
+  // Create puts the block in the object's own allocation; new keeps it apart. `delete` frees
+  // either (the sanitizer build checks the pairing).
+  PacketBuff* inlineBlock = PacketBuff::Create(70);
+  ASSERT_NE(inlineBlock, nullptr);
+  EXPECT_EQ(inlineBlock->GetTotalLength(), 70);
+  inlineBlock->SetData(std::string(66, 'i').data(), 66);
+  auto* separate = new PacketBuff(*inlineBlock);
+  EXPECT_EQ(std::string(separate->GetBuffer(), 70), std::string(inlineBlock->GetBuffer(), 70));
+  delete inlineBlock;
+  delete separate;
+  PacketBuff* tiny = PacketBuff::Create(0);
+  ASSERT_NE(tiny, nullptr);
+  tiny->SetOpcode(1);
+  delete tiny;
+}
+
+}  // namespace
