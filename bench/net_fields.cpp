@@ -20,6 +20,9 @@ namespace {
 size_t g_allocations = 0;
 }
 
+// The replacements pair malloc with free; GCC sees the replaced new as a mismatch for free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(size_t n) {
   ++g_allocations;
   if (void* p = std::malloc(n ? n : 1)) return p;
