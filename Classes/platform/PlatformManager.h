@@ -16,6 +16,8 @@
 #include <string>
 
 class IPlatform;
+struct JSContext;
+class JSErrorReport;
 
 class PlatformManager : public engine::Ref {
  public:
@@ -63,6 +65,11 @@ class PlatformManager : public engine::Ref {
   static void logerror(const char* message, const char* tag);
   // Set after the first error report of the run.
   static bool m_sErrorSign;
+  // The script host's error reporter (installed by the launch handler): logs every script error
+  // and warning, and posts the first of the run unless logerror came first.
+  static void reportError(JSContext* cx, const char* message, JSErrorReport* report);
+  // Posts the report of one script error (its file part, line and message) and sets m_sErrorSign.
+  static void uploadScriptError(const char* message, JSErrorReport* report);
 
  private:
   // The platform of the shared instance, or null (logged) when there is none.
