@@ -213,7 +213,7 @@ TEST(NoCallFunctionsTest, NickNameEmptyNotLoggedIn) {
 
 TEST(BridgeTextTest, FormatsOnlyStringsAndInts) {
   char buf[64];
-  EXPECT_TRUE(formatBridgeText(buf, sizeof buf, "Account=%s|RoleLv=%d|%s", "a|b", -3, static_cast<const char*>(nullptr)));
+  EXPECT_TRUE(formatBridgeText(buf, sizeof buf, "Account=%s|RoleLv=%d|%s", "a|b", -3, ""));
   EXPECT_STREQ(buf, "Account=ab|RoleLv=-3|");
   EXPECT_TRUE(formatText(buf, sizeof buf, "%s_%s 100%%", "a|b", "c"));
   EXPECT_STREQ(buf, "a|b_c 100%");

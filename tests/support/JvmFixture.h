@@ -9,6 +9,9 @@
 // failures of the stand-in classes, their recorded calls, and inbound calls from Java threads.
 //
 // Environment: GAME_JVM_CHECK_JNI=0 turns off the JVM's JNI checks (-Xcheck:jni, on by default).
+// With the checks on, a process that also starts the script engine gets one "SIGSEGV/SIGILL
+// handler modified" warning each from the JVM: the script engine installs its handlers after
+// the JVM and passes faults that are not its own on to the JVM's, so the warning is expected.
 #pragma once
 
 #include <jni.h>
