@@ -22,7 +22,16 @@ namespace {
 Director* g_director = nullptr;
 // Statistics are averaged over this many seconds.
 constexpr float kStatsInterval = 0.5f;
+Director::ProfileHook g_profileBegin = nullptr;
+Director::ProfileHook g_profileEnd = nullptr;
+Director::FrameHook g_profileFrame = nullptr;
 }  // namespace
+
+void Director::setProfileHooks(ProfileHook begin, ProfileHook end, FrameHook frame) {
+  g_profileBegin = begin;
+  g_profileEnd = end;
+  g_profileFrame = frame;
+}
 
 // [SECTION] instance
 Director* Director::getInstance() {
@@ -49,10 +58,13 @@ bool Director::init() {
   m_pScheduler->setActionManager(m_pActionManager);
   m_pTouchDispatcher = new TouchDispatcher();
   m_lastUpdate = std::chrono::steady_clock::now();
+  m_pFrameHook = g_profileFrame;
+  if (g_profileBegin) g_profileBegin();
   return true;
 }
 
 Director::~Director() {
+  if (g_profileEnd) g_profileEnd();
   // The next scene is held by the stack, not by its own pointer.
   if (m_pRunningScene) m_pRunningScene->release();
   for (Scene* s : m_vecScenes) s->release();

@@ -48,6 +48,11 @@ class Director : public Ref {
   using FrameHook = void (*)(float dt);
   void setFrameHook(FrameHook hook) { m_pFrameHook = hook; }
   FrameHook getFrameHook() const { return m_pFrameHook; }
+  // The game's profiling hooks: `begin` ends every director's initialisation, `end` begins its
+  // destruction, `frame` is each new director's frame hook. Any may be null. Only stores the
+  // pointers, so it may be called during static initialisation.
+  using ProfileHook = void (*)();
+  static void setProfileHooks(ProfileHook begin, ProfileHook end, FrameHook frame);
 
   // -- scenes --------------------------------------------------------------------------------
   Scene* getRunningScene() const { return m_pRunningScene; }

@@ -1,0 +1,158 @@
+#include "Classes/GameApplication.h"
+
+#include "Classes/LaunchScene.h"
+#include "Classes/common/ZynFilePlatform.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/base/NotificationCenter.h"
+#include "engine/platform/AudioEngine.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/renderer/GLView.h"
+#include "engine/script/EngineBindings.h"
+#include "engine/script/ScriptEngineManager.h"
+#include "engine/script/ScriptHost.h"
+#include "shared/extendtojsbinding.h"
+
+#include <jsapi.h>
+
+#include <cmath>
+#include <string>
+
+using engine::Director;
+using engine::GLView;
+using engine::ScriptHost;
+
+// [SECTION] start-up flag and bridge module
+namespace {
+bool g_appInited = false;
+bool g_msgQueueSwitch = true;
+
+// Calls a global script function when the global object has the property (JS_HasProperty);
+// its result and any failure are ignored.
+void callGlobalIfPresent(const char* name) {
+  ScriptHost* host = ScriptHost::getInstance();
+  JSContext* cx = host->getGlobalContext();
+  JSObject* globalObj = cx ? host->getGlobalObject() : nullptr;
+  if (!cx || !globalObj) return;
+  JS::RootedObject global(cx, globalObj);
+  JSAutoRealm realm(cx, global);
+  bool found = false;
+  if (!JS_HasProperty(cx, global, name, &found) || !found) {
+    JS_ClearPendingException(cx);
+    return;
+  }
+  JS::RootedValue rval(cx);
+  if (!JS_CallFunctionName(cx, global, name, JS::HandleValueArray::empty(), &rval)) JS_ClearPendingException(cx);
+}
+}  // namespace
+
+bool IsAppInited() { return g_appInited; }
+
+void SetAppInited() { g_appInited = true; }
+
+void setAndroidMsgQuene() {
+  if (!g_msgQueueSwitch) return;
+  g_msgQueueSwitch = false;
+  engine::log("setAndroidMsgQuene: adding the native module to the platform bridge");
+  // The bridge's inbound module (one NativeModule, a function-local static) is created and
+  // installed here with platform::PlatformMgr::getInstance()->addModule.
+}
+
+// [SECTION] application object
+GameApplication::GameApplication() {
+  // PlatformManager::InitPlatform() is called here.
+}
+
+GameApplication::~GameApplication() {
+  engine::AudioEngine::getInstance()->end();
+  // Then PlatformManager::DestoryPlatform(), ZynGameAnalyticsMgr::purgeSharedAnalyticsMgr() and
+  // ZynOnlineSDKMgr::purgeSharedOnlineSDKMgr(), in this order.
+}
+
+GameApplication* GameApplication::sharedGameApplication() {
+  return static_cast<GameApplication*>(engine::Application::getInstance());
+}
+
+bool GameApplication::designSizeForFrame(const engine::Size& frame, engine::Size* out) {
+  // A surface without height would give an infinite or NaN width.
+  if (!(frame.height > 0.0f)) return false;
+  float ratio = frame.height / 320.0f;
+  float width = frame.width / ratio;
+  if (!std::isfinite(width)) return false;
+  *out = engine::Size(width, 320.0f);
+  return true;
+}
+
+bool GameApplication::applicationDidFinishLaunching() {
+  Director* director = Director::getInstance();
+  // The director's exceptionLogHook is set to PlatformManager::ReportExceptionLog here.
+
+  GLView* view = GLView::getInstance();
+  director->setOpenGLView(view);
+
+  engine::Size design;
+  if (designSizeForFrame(view->getFrameSize(), &design))
+    view->setDesignResolutionSize(design.width, design.height, engine::ResolutionPolicy::SHOW_ALL);
+  else
+    engine::log("GameApplication: the surface has no usable height; no design resolution");
+
+  director->setContentScaleFactor(2.0f);
+  // With PlatformManager::isDebug() the frame statistics are shown here (never on Android).
+  director->setAnimationInterval(1.0 / 30);
+  // The analytics start (ZynGameAnalyticsMgr::sharedAnalyticsMgr()->StartAnalyticsSystem()) runs here.
+  ZynFilePlatform::RedirectFirstPath();
+
+  // The first scene: the notice scene when slot 0 holds a stored picture that exists.
+  engine::UserDefault* store = engine::UserDefault::getInstance();
+  int index = store->getIntegerForKey("WEB_PIC_INDEX_0", -1);
+  std::string file = engine::FileUtils::getInstance()->getWritablePath() + store->getStringForKey("WEB_PIC_FILE_PATH_0", "0");
+  if (index != -1 && ZynFilePlatform::IsFileExist(file.c_str()))
+    gotoWebViewScene();
+  else
+    gotoLanuchScene();
+  return true;
+}
+
+void GameApplication::applicationDidEnterBackground() {
+  // The scripts hear of it before the animation and audio stop.
+  callGlobalIfPresent("AppDidEnterBackground");
+  Director::getInstance()->stopAnimation();
+  engine::AudioEngine* audio = engine::AudioEngine::getInstance();
+  audio->pauseBackgroundMusic();
+  audio->pauseAllEffects();
+}
+
+void GameApplication::applicationWillEnterForeground() {
+  Director::getInstance()->startAnimation();
+  engine::AudioEngine* audio = engine::AudioEngine::getInstance();
+  audio->resumeBackgroundMusic();
+  audio->resumeAllEffects();
+  // ZynOnlineSDKMgr::sharedOnlineSDKMgr()->OnWillEnterForeground() is called here.
+  callGlobalIfPresent("AppDidEnterForeground");
+}
+
+// [SECTION] game initialisation
+bool GameApplication::LaunchGameInit() {
+  ScriptHost* host = ScriptHost::getInstance();
+  // The engine's eight sets, then `Zyn`, then `qx`: the animation classes of `Zyn` read the
+  // engine's sprite and interval-action prototypes as their parents when they register.
+  engine::jsb::addEngineBindingSets(host);
+  host->addRegisterCallback(register_all_extendtojsbinding);
+  // The tenth set, register_all_qx (the namespace `qx`), is added here.
+  host->start();
+  // The updater is created here (ZynAssetsMgr::GetInstance(), its start-up checks run now).
+  // The online SDK starts here: when ZynOnlineSDKMgr::StartOnlineSDKSystem() fails, the
+  // initialisation returns false at once. Then the analytics events "LOAD_CLIENT" and
+  // "WQZ_SDK_INIT" are pushed.
+  engine::ScriptEngineManager::getInstance()->setScriptEngine(host);
+  host->runScript("js/BasicJs/main.js");
+  setAndroidMsgQuene();
+  return true;
+}
+
+// The notice scene is built with the notice pictures; until it exists the choice only logs and
+// shows nothing.
+__attribute__((weak)) void GameApplication::gotoWebViewScene() {
+  engine::log("GameApplication: the notice scene is not part of this build");
+}

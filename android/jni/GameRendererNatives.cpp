@@ -1,0 +1,143 @@
+// The library's load hook and the natives of the host's renderer
+// (com/korvel/platform/host/GameRenderer): initialisation, frames, pause and resume, touches,
+// frame capture and the two folders. All renderer natives run on the GL thread.
+#include "Classes/GameApplication.h"
+#include "android/native/JniHelper.h"
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/base/NotificationCenter.h"
+#include "engine/base/TouchDispatcher.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/renderer/DrawPrimitives.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/GLView.h"
+#include "engine/renderer/ShaderCache.h"
+#include "engine/renderer/TextureCache.h"
+
+#include <jni.h>
+
+#include <string>
+
+using engine::Director;
+using engine::GLView;
+
+namespace {
+
+constexpr const char* kRendererClass = "com/korvel/platform/host/GameRenderer";
+
+// Surface pixels (y down) -> design points (y down), through the view's scale and viewport.
+void toViewPoints(float* x, float* y) {
+  GLView* view = Director::getInstance()->getOpenGLView();
+  if (!view) return;
+  const engine::Rect& vp = view->getViewPortRect();  // pixels, origin bottom-left
+  float top = view->getFrameSize().height - vp.getMaxY();
+  float sx = view->getScaleX(), sy = view->getScaleY();
+  if (sx > 0.0f) *x = (*x - vp.origin.x) / sx;
+  if (sy > 0.0f) *y = (*y - top) / sy;
+}
+
+void dispatchTouch(int phase, jint id, jfloat px, jfloat py) {
+  Director* director = Director::getInstance();
+  if (!director->getOpenGLView()) return;  // no view yet: no design space to map the touch to
+  int ids[1] = {id};
+  float x = px, y = py;
+  toViewPoints(&x, &y);
+  engine::TouchDispatcher* d = director->getTouchDispatcher();
+  switch (phase) {
+    case 0: d->handleTouchesBegin(1, ids, &x, &y); break;
+    case 1: d->handleTouchesMove(1, ids, &x, &y); break;
+    default: d->handleTouchesEnd(1, ids, &x, &y); break;
+  }
+}
+
+// Tells the host that the run is over (the director ended).
+void requestTermination() {
+  engine::JniMethodInfo info;
+  if (!engine::JniHelper::getStaticMethodInfo(info, kRendererClass, "terminateProcess", "()V")) return;
+  info.env->CallStaticVoidMethod(info.classID, info.methodID);
+  engine::JniHelper::clearException(info.env, "GameRenderer.terminateProcess");
+  info.env->DeleteLocalRef(info.classID);
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
+  engine::JniHelper::setJavaVM(vm);
+  return 0x10004;  // JNI_VERSION_1_4
+}
+
+JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeSetPaths(JNIEnv* env, jobject,
+                                                                                jstring resourceRoot,
+                                                                                jstring writablePath) {
+  engine::FileUtils* fu = engine::FileUtils::getInstance();
+  std::string root = engine::JniHelper::jstring2string(env, resourceRoot);
+  std::string writable = engine::JniHelper::jstring2string(env, writablePath);
+  if (!root.empty()) fu->setDefaultResourceRootPath(root);
+  if (!writable.empty()) fu->setWritablePath(writable);
+}
+
+JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeInit(JNIEnv*, jobject, jint width, jint height) {
+  Director* director = Director::getInstance();
+  if (director->getOpenGLView()) {
+    // The GL context was re-created (the surface came back): every GL object is gone.
+    GLView* view = director->getOpenGLView();
+    if (!view->isOpenGLReady()) view->recreateContext();
+    engine::drawPrimitivesInit();
+    engine::invalidateStateCache();
+    engine::ShaderCache::getInstance()->reloadDefaultShaders();
+    engine::TextureCache::getInstance()->reloadAllTextures();
+    engine::NotificationCenter::getInstance()->postNotification(engine::kEventComeToForeground, nullptr);
+    director->setGLDefaultValues();
+    return;
+  }
+  GLView::getInstance()->setFrameSize(static_cast<float>(width), static_cast<float>(height));
+  new GameApplication();  // the shared application for the rest of the process
+  engine::Application::getInstance()->run();
+  SetAppInited();
+}
+
+JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeRender(JNIEnv*, jobject) {
+  Director* director = Director::getInstance();
+  director->mainLoop();
+  if (director->hasEnded()) requestTermination();
+}
+
+JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeOnPause(JNIEnv*, jobject) {
+  // Lifecycle events before the start-up has finished are dropped.
+  if (!IsAppInited()) return;
+  engine::Application::getInstance()->applicationDidEnterBackground();
+  engine::NotificationCenter::getInstance()->postNotification(engine::kEventComeToBackground, nullptr);
+}
+
+JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeOnResume(JNIEnv*, jobject) {
+  if (!IsAppInited() || !Director::getInstance()->getOpenGLView()) return;
+  engine::Application::getInstance()->applicationWillEnterForeground();
+}
+
+JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeTouchesBegin(JNIEnv*, jobject, jint id,
+                                                                                    jfloat x, jfloat y) {
+  dispatchTouch(0, id, x, y);
+}
+
+JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeTouchesMove(JNIEnv*, jobject, jint id,
+                                                                                   jfloat x, jfloat y) {
+  dispatchTouch(1, id, x, y);
+}
+
+JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeTouchesEnd(JNIEnv*, jobject, jint id,
+                                                                                  jfloat x, jfloat y) {
+  dispatchTouch(2, id, x, y);
+}
+
+JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeSaveFrame(JNIEnv* env, jobject,
+                                                                                 jstring path) {
+  std::string file = engine::JniHelper::jstring2string(env, path);
+  GLView* view = Director::getInstance()->getOpenGLView();
+  if (!view) view = GLView::getInstance();
+  if (!view->saveFrameToPng(file)) engine::log("GameRenderer: could not write the frame to %s", file.c_str());
+}
+
+}  // extern "C"
