@@ -1,5 +1,7 @@
 #include "Classes/update/ZynUpdatePlatform.h"
 
+#include "Classes/platform/PlatformManager.h"
+
 namespace {
 
 std::function<std::string()>& versionSource() {
@@ -16,9 +18,7 @@ std::function<void(const std::string&)>& eventObserver() {
 
 std::string ZynUpdatePlatform::AppVersion() {
   if (versionSource()) return versionSource()();
-  // The platform manager is not part of the build yet: no version, so no start counts as the
-  // first start of a new application version.
-  return std::string();
+  return PlatformManager::getVersion();
 }
 
 void ZynUpdatePlatform::PushEvent(const char* name) {
