@@ -30,7 +30,7 @@
 // Argument types a native function may take: int32_t/int, uint32_t/unsigned, uint16_t, uint8_t
 // (uint16 conversion, low 8 bits), int8_t/int16_t (int32 conversion, narrowed), float, double,
 // bool, std::string / const std::string& / const char*, int64_t/long long (8-byte typed array),
-// engine::Color3B, engine::Vec2, engine::Size (by value or const&), U* of a bound class U
+// engine::Color3B, engine::Vec2, engine::Size, engine::Rect (by value or const&), U* of a bound class U
 // (required: null or a wrong class is "Invalid Native Object"), jsb::Optional<U> (null and
 // undefined give nullptr), JS::HandleValue (unconverted), and JSContext* (passed, counts as no
 // argument). Result types: void, the same scalar/string/struct types, U* (its script object,
@@ -217,6 +217,10 @@ struct Arg<engine::Size> : detail::SimpleArg<engine::Size, jsval_to_size> {
   const engine::Size& get() const { return value; }
 };
 template <>
+struct Arg<engine::Rect> : detail::SimpleArg<engine::Rect, jsval_to_rect> {
+  const engine::Rect& get() const { return value; }
+};
+template <>
 struct Arg<JS::HandleValue> {
   const JS::Value* location = nullptr;  // the argument's slot in the call (rooted by the call)
   ArgStatus convert(const CallSite&, JS::HandleValue v) {
@@ -318,6 +322,9 @@ inline bool toValue(JSContext* cx, const engine::Vec2& v, JS::MutableHandleValue
 }
 inline bool toValue(JSContext* cx, const engine::Size& v, JS::MutableHandleValue out) {
   return size_to_jsval(cx, v, out);
+}
+inline bool toValue(JSContext* cx, const engine::Rect& v, JS::MutableHandleValue out) {
+  return rect_to_jsval(cx, v, out);
 }
 inline bool toValue(JSContext*, const JS::Value& v, JS::MutableHandleValue out) {
   out.set(v);

@@ -25,6 +25,14 @@
 
 #include <jsapi.h>
 
+#include "engine/2d/Layer.h"
+#include "engine/2d/Node.h"
+#include "engine/2d/NodeRGBA.h"
+#include "engine/2d/Scene.h"
+#include "engine/2d/Sprite.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/script/ClassBinding.h"
+
 namespace engine {
 class ScriptHost;
 }
@@ -60,5 +68,38 @@ void addEngineBindingSets(ScriptHost* host);
 
 // The engine's script namespace object (`engine` on the global), made on first use.
 JSObject* engineNamespace(JSContext* cx, JS::HandleObject global);
+
+// Engine nodes made by a "ctor" hook or a script constructor are initialised like their
+// create() does (classes deriving from them name their own factory when they need one).
+template <>
+struct NativeFactory<Node> {
+  static Node* create() { auto* n = new Node(); n->init(); return n; }
+};
+template <>
+struct NativeFactory<NodeRGBA> {
+  static NodeRGBA* create() { auto* n = new NodeRGBA(); n->init(); return n; }
+};
+template <>
+struct NativeFactory<Scene> {
+  static Scene* create() { auto* n = new Scene(); n->init(); return n; }
+};
+template <>
+struct NativeFactory<Layer> {
+  static Layer* create() { auto* n = new Layer(); n->init(); return n; }
+};
+template <>
+struct NativeFactory<Sprite> {
+  static Sprite* create() { auto* n = new Sprite(); n->init(); return n; }
+};
+// An interval action of duration 0 (its constructor is protected; create() autoreleases, the
+// extra reference is the one the factory hands over).
+template <>
+struct NativeFactory<ActionInterval> {
+  static ActionInterval* create() {
+    ActionInterval* a = ActionInterval::create(0.0f);
+    if (a) a->retain();
+    return a;
+  }
+};
 
 }  // namespace engine::jsb

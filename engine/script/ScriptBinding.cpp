@@ -299,6 +299,25 @@ void removeRootsOf(const void* owner) {
   for (RootId id : ids) s.roots.erase(id);
 }
 
+JSObject* rootedObject(RootId id) {
+  State& s = state();
+  auto it = s.roots.find(id);
+  return it == s.roots.end() ? nullptr : it->second.obj->get();
+}
+
+RootId findRoot(const void* owner, const char* name, JSObject* obj) {
+  State& s = state();
+  auto range = s.rootsByOwner.equal_range(owner);
+  for (auto o = range.first; o != range.second; ++o) {
+    auto it = s.roots.find(o->second);
+    if (it == s.roots.end()) continue;
+    const char* rn = it->second.name ? it->second.name : "";
+    if (std::string_view(rn) == (name ? name : "") && it->second.obj->get() == obj)
+      return it->first;
+  }
+  return 0;
+}
+
 size_t rootCount(const char* name) {
   State& s = state();
   if (!name) return s.roots.size();

@@ -271,6 +271,10 @@ using RootId = uint64_t;
 RootId addRoot(JSContext* cx, JS::HandleObject obj, const char* name, const void* owner);
 void removeRoot(RootId id);
 void removeRootsOf(const void* owner);
+// The rooted object of a root (null when the root is gone).
+JSObject* rootedObject(RootId id);
+// The first root owned by `owner` with the name `name` that holds `obj`; 0 when none.
+RootId findRoot(const void* owner, const char* name, JSObject* obj);
 // Roots in the registry (all, or those named `name`; pass "" for the unnamed ones).
 size_t rootCount(const char* name = nullptr);
 

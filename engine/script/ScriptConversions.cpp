@@ -29,6 +29,7 @@ enum Line : int {
   kLineColor,
   kLineVec2,
   kLineSize,
+  kLineRect,
   kLineObject,
 };
 
@@ -201,6 +202,18 @@ bool jsval_to_size(JSContext* cx, JS::HandleValue v, engine::Size* out) {
   return true;
 }
 
+bool jsval_to_rect(JSContext* cx, JS::HandleValue v, engine::Rect* out) {
+  if (!v.isObject()) return convFail(cx, kLineRect, "jsval_to_ccrect", kErrorProcessingArguments);
+  JS::RootedObject obj(cx, &v.toObject());
+  double x, y, w, h;
+  if (!readNumberProperty(cx, obj, "x", &x) || !readNumberProperty(cx, obj, "y", &y) ||
+      !readNumberProperty(cx, obj, "width", &w) || !readNumberProperty(cx, obj, "height", &h))
+    return convFail(cx, kLineRect, "jsval_to_ccrect", kErrorProcessingArguments);
+  *out = engine::Rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                      static_cast<float>(h));
+  return true;
+}
+
 bool jsval_to_object(JSContext* cx, JS::HandleValue v, JS::MutableHandleObject out) {
   if (v.isNullOrUndefined() || !JS_ValueToObject(cx, v, out) || !out)
     return convFail(cx, kLineObject, "jsval_to_object", "Error converting value to object");
@@ -290,6 +303,11 @@ bool vec2_to_jsval(JSContext* cx, const engine::Vec2& p, JS::MutableHandleValue 
 
 bool size_to_jsval(JSContext* cx, const engine::Size& s, JS::MutableHandleValue out) {
   return newPlainObjectWith(cx, out, {{"width", s.width}, {"height", s.height}});
+}
+
+bool rect_to_jsval(JSContext* cx, const engine::Rect& r, JS::MutableHandleValue out) {
+  return newPlainObjectWith(cx, out, {{"x", r.origin.x}, {"y", r.origin.y},
+                                      {"width", r.size.width}, {"height", r.size.height}});
 }
 
 }  // namespace engine::jsb

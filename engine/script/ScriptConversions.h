@@ -14,13 +14,14 @@
 //             Errors: "Error converting value to object", "Not a TypedArray object",
 //             "Invalid Typed Array length".
 //   Color3B : an object with numeric "r", "g", "b" (each the uint16 conversion, low 8 bits)
-//   Vec2    : an object with numeric "x", "y";  Size: "width", "height"
+//   Vec2    : an object with numeric "x", "y";  Size: "width", "height";
+//   Rect    : "x", "y", "width", "height"
 //
 // Result conversions (*_to_jsval) never fail except on out-of-memory (then false with an
 // exception pending):
 //   int32 -> integer; uint32 -> integer up to 2^31-1, a number above; float/double -> number
 //   (NaN canonical); bool; string -> new string from UTF-8, the EMPTY string -> null;
-//   int64 -> new Uint32Array [low, high]; Color3B/Vec2/Size -> new plain object.
+//   int64 -> new Uint32Array [low, high]; Color3B/Vec2/Size/Rect -> new plain object.
 //
 // Thread safety: GL thread only.
 #pragma once
@@ -34,6 +35,7 @@ namespace engine {
 struct Color3B;
 struct Vec2;
 struct Size;
+struct Rect;
 }  // namespace engine (engine/base/Types.h)
 
 namespace engine::jsb {
@@ -49,6 +51,7 @@ bool jsval_to_int64(JSContext* cx, JS::HandleValue v, int64_t* out);
 bool jsval_to_color3b(JSContext* cx, JS::HandleValue v, engine::Color3B* out);
 bool jsval_to_vec2(JSContext* cx, JS::HandleValue v, engine::Vec2* out);
 bool jsval_to_size(JSContext* cx, JS::HandleValue v, engine::Size* out);
+bool jsval_to_rect(JSContext* cx, JS::HandleValue v, engine::Rect* out);
 // JS_ValueToObject; fails ("Error converting value to object") for undefined and null.
 bool jsval_to_object(JSContext* cx, JS::HandleValue v, JS::MutableHandleObject out);
 
@@ -72,5 +75,6 @@ bool int64_to_jsval(JSContext* cx, int64_t v, JS::MutableHandleValue out);
 bool color3b_to_jsval(JSContext* cx, const engine::Color3B& c, JS::MutableHandleValue out);
 bool vec2_to_jsval(JSContext* cx, const engine::Vec2& p, JS::MutableHandleValue out);
 bool size_to_jsval(JSContext* cx, const engine::Size& s, JS::MutableHandleValue out);
+bool rect_to_jsval(JSContext* cx, const engine::Rect& r, JS::MutableHandleValue out);
 
 }  // namespace engine::jsb

@@ -13,12 +13,12 @@
 #include <initializer_list>
 #include <string>
 
+#include "engine/base/ScriptHooks.h"
+
 namespace engine {
 
 class Ref;
 class Node;
-
-enum class NodeScriptEvent { Enter, Exit, EnterTransitionDidFinish, ExitTransitionDidStart, Cleanup };
 
 // One argument of a script callback made from engine code (no script types needed).
 struct ScriptArg {
@@ -44,10 +44,11 @@ class ScriptEngineProtocol {
   // this notice lets a script engine drop further state of the object, e.g. its schedules.)
   virtual void onNativeObjectDestroyed(Ref* native) = 0;
 
-  // Node events of nodes made by scripts. Returns true when a script function of the node's
-  // script object ran for the event (the script then does the native part through its super
-  // call), false when the caller must do the native work itself.
-  virtual bool executeNodeEvent(Node* node, NodeScriptEvent event) = 0;
+  // A node event, after the node's own handling (ScriptHooks::nodeEvent): calls the script
+  // function of the event ("onEnter", "onExit", "onEnterTransitionDidFinish",
+  // "onExitTransitionDidStart", "cleanup") that the node's script object defines. Returns true
+  // when such a function ran.
+  virtual bool executeNodeEvent(Node* node, NodeEvent event) = 0;
   // The per-frame update of a node that scheduled its update; true when a script "update" ran.
   virtual bool executeNodeUpdate(Node* node, float dt) = 0;
 

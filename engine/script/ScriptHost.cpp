@@ -18,10 +18,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/2d/Node.h"
 #include "engine/base/Log.h"
 #include "engine/script/ScriptBinding.h"
 #include "engine/script/ScriptBindingInternal.h"
 #include "engine/script/ScriptBootstrap.h"
+#include "engine/script/EngineEvents.h"
 #include "engine/script/ScriptConversions.h"
 #include "engine/script/ScriptFiles.h"
 
@@ -76,6 +78,25 @@ void warningReporter(JSContext* cx, JSErrorReport* report) {
 }
 
 void defaultLog(const char* text) { engine::log("%s", text); }
+
+// Engine hooks: forwarded while the host is the engine's script engine.
+bool hostIsScriptEngine() {
+  return ScriptEngineManager::getInstance()->getScriptEngine() == ScriptHost::getInstance();
+}
+
+void nodeEventHook(Node* node, NodeEvent event) {
+  if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
+    engine->executeNodeEvent(node, event);
+}
+
+int layerTouchHook(Layer* layer, TouchPhase phase, Touch* touch, Event* event) {
+  return hostIsScriptEngine() ? jsb::events::layerTouch(layer, phase, touch, event) : -1;
+}
+
+int layerTouchesHook(Layer* layer, TouchPhase phase, const std::vector<Touch*>& touches,
+                     Event* event) {
+  return hostIsScriptEngine() ? jsb::events::layerTouches(layer, phase, touches, event) : -1;
+}
 
 // The global function "log" of the scripts: writes its arguments through the host's log.
 bool scriptLog(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -165,6 +186,9 @@ bool ScriptHost::start() {
     return false;
   }
   Ref::setDestroyListener(onRefDestroyed);
+  ScriptHooks::nodeEvent = nodeEventHook;
+  ScriptHooks::layerTouch = layerTouchHook;
+  ScriptHooks::layerTouches = layerTouchesHook;
 
   for (RegisterCallback callback : m_callbacks) {
     callback(cx, global);
@@ -195,6 +219,9 @@ bool ScriptHost::runBootstrap() {
 void ScriptHost::shutdown() {
   if (!m_cx) return;
   Ref::setDestroyListener(nullptr);
+  ScriptHooks::nodeEvent = nullptr;
+  ScriptHooks::layerTouch = nullptr;
+  ScriptHooks::layerTouches = nullptr;
   if (ScriptEngineManager::getInstance()->getScriptEngine() == this)
     ScriptEngineManager::getInstance()->removeScriptEngine();
   JSContext* cx = m_cx;
@@ -424,9 +451,17 @@ void ScriptHost::onHttpRequestCompleted(HttpClient*, HttpResponse*) {}
 
 void ScriptHost::onNativeObjectDestroyed(Ref* native) { jsb::nativeDestroyed(native); }
 
-bool ScriptHost::executeNodeEvent(Node*, NodeScriptEvent) { return false; }
+bool ScriptHost::executeNodeEvent(Node* node, NodeEvent event) {
+  return m_cx && jsb::events::nodeEvent(node, event);
+}
 
-bool ScriptHost::executeNodeUpdate(Node*, float) { return false; }
+bool ScriptHost::executeNodeUpdate(Node* node, float dt) {
+  if (!m_cx) {
+    node->update(dt);
+    return false;
+  }
+  return jsb::events::nodeUpdate(node, dt);
+}
 
 bool ScriptHost::executeFunctionWithOwner(Ref* owner, const char* name,
                                           std::initializer_list<ScriptArg> args) {

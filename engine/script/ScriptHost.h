@@ -112,7 +112,7 @@ class ScriptHost : public ScriptEngineProtocol, public Ref {
 
   // ScriptEngineProtocol
   void onNativeObjectDestroyed(Ref* native) override;
-  bool executeNodeEvent(Node* node, NodeScriptEvent event) override;
+  bool executeNodeEvent(Node* node, NodeEvent event) override;
   bool executeNodeUpdate(Node* node, float dt) override;
   bool executeFunctionWithOwner(Ref* owner, const char* name,
                                 std::initializer_list<ScriptArg> args) override;
