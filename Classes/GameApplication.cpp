@@ -2,6 +2,7 @@
 
 #include "Classes/LaunchScene.h"
 #include "Classes/common/ZynFilePlatform.h"
+#include "Classes/update/ZynAssetsMgr.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
@@ -141,7 +142,8 @@ bool GameApplication::LaunchGameInit() {
   host->addRegisterCallback(register_all_extendtojsbinding);
   // The tenth set, register_all_qx (the namespace `qx`), is added here.
   host->start();
-  // The updater is created here (ZynAssetsMgr::GetInstance(), its start-up checks run now).
+  // The updater: its start-up checks run now, before any script.
+  ZynAssetsMgr::GetInstance();
   // The online SDK starts here: when ZynOnlineSDKMgr::StartOnlineSDKSystem() fails, the
   // initialisation returns false at once. Then the analytics events "LOAD_CLIENT" and
   // "WQZ_SDK_INIT" are pushed.
