@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "Classes/common/ZynFilePlatform.h"
 #include "engine/base/Log.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 
 namespace {
@@ -36,8 +36,6 @@ void syncParentDir(const std::string& path) {
   ::fsync(fd);
   ::close(fd);
 }
-
-bool isDirExist(const char* path) { return ::access(path, F_OK) == 0; }
 
 }  // namespace
 
@@ -118,26 +116,17 @@ bool ZynUpdateFiles::AppendRecord(const std::string& path, const char* data, siz
 //----------------------------------------------------------------------------------------------
 // Directories, removal, rename
 //----------------------------------------------------------------------------------------------
-bool ZynUpdateFiles::MakeAllDir(const std::string& path) {
-  if (path.size() > kMaxPathBytes) return false;
-  const size_t sep = path.find_last_of("/\\");
-  if (sep == std::string::npos) return false;
-  const std::string prefix = path.substr(0, sep);
-  if (!prefix.empty() && isDirExist(prefix.c_str())) return true;
-  if (!MakeAllDir(prefix)) return false;
-  ::mkdir(prefix.c_str(), 0777);  // its result shows in the caller's following open
-  return true;
-}
+bool ZynUpdateFiles::MakeAllDir(const std::string& path) { return ZynFilePlatform::MakeAllDir(path.c_str()); }
 
-bool ZynUpdateFiles::DeleteFile(const std::string& path) {
-  if (std::remove(path.c_str()) == 0) return true;
-  return !engine::FileUtils::getInstance()->isFileExist(path);
-}
+bool ZynUpdateFiles::DeleteFile(const std::string& path) { return ZynFilePlatform::DeleteFileDo(path.c_str()); }
 
 bool ZynUpdateFiles::RenameFile(const std::string& from, const std::string& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+  if (!ZynFilePlatform::RenameFileDo(from.c_str(), to.c_str())) return false;
   syncParentDir(to);
   return true;
 }
 
-bool ZynUpdateFiles::IsFileExist(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+bool ZynUpdateFiles::IsFileExist(const std::string& path) { return ZynFilePlatform::IsFileExist(path.c_str()); }
+
+static_assert(ZynUpdateFiles::kMaxPathBytes + 1 == ZynFilePlatform::kMakeAllDirBufferSize,
+              "stored names must fit the path helpers' working copy");

@@ -15,7 +15,8 @@
 
 class ZynUpdateFiles {
  public:
-  // Longest path (bytes, without the terminator) the path helpers take.
+  // Longest path (bytes, without the terminator) the path helpers take (ZynFilePlatform's
+  // working copy).
   static constexpr size_t kMaxPathBytes = 255;
 
   // True when `name`, a relative name from a server list or a script, may be stored at
@@ -34,8 +35,9 @@ class ZynUpdateFiles {
   // not be opened or the bytes were not all written.
   static bool AppendRecord(const std::string& path, const char* data, size_t size);
 
-  // The file helpers' rules (see ZynFilePlatform): every missing directory up to the last
-  // separator; removal where a missing file counts as removed; rename; readable existence.
+  // ZynFilePlatform's helpers for std::string paths: every missing directory up to the last
+  // separator; removal where a missing file counts as removed; rename (then synced);
+  // readable existence.
   static bool MakeAllDir(const std::string& path);
   static bool DeleteFile(const std::string& path);
   static bool RenameFile(const std::string& from, const std::string& to);
