@@ -1,0 +1,264 @@
+// The start paths without a caller: string helpers, the update-screen state machine and the
+// restart entry.
+#include "Classes/CUtil.h"
+#include "Classes/RestartSignal.h"
+#include "Classes/ZynGradeState.h"
+#include "Classes/ZynUpgradeFSM.h"
+#include "Classes/update/ZynAssetsMgr.h"
+#include "engine/2d/Layer.h"
+#include "engine/2d/Scene.h"
+#include "engine/base/AutoreleasePool.h"
+#include "engine/base/Director.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/script/ScriptEngineManager.h"
+#include "engine/script/ScriptHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using engine::AutoreleasePool;
+using engine::Director;
+
+namespace {
+
+// ---- CUtil ------------------------------------------------------------------------------------
+
+struct ReplaceCase {
+  const char* text;
+  const char* search;
+  const char* replacement;
+  const char* expected;
+};
+
+class ReplaceAllTable : public ::testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(ReplaceAllTable, ReplacesLeftToRightNeverSearchingReplacements) {
+  std::string text = GetParam().text;
+  CUtil::ReplaceAll(text, GetParam().search, GetParam().replacement);
+  EXPECT_EQ(text, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(CUtil, ReplaceAllTable,
+                         ::testing::Values(ReplaceCase{"aa", "a", "aa", "aaaa"},
+                                           ReplaceCase{"a-b-c", "-", "", "abc"},
+                                           ReplaceCase{"aaa", "aa", "b", "ba"},
+                                           ReplaceCase{"xyz", "q", "r", "xyz"},
+                                           ReplaceCase{"abc", "", "zz", "abc"},  // empty search: unchanged
+                                           ReplaceCase{"", "a", "b", ""},
+                                           ReplaceCase{"{0}{0}", "{0}", "{0}{0}", "{0}{0}{0}{0}"}));
+
+TEST(StrFormat, SubstitutesInOrderUntilMinusOne) {
+  EXPECT_EQ(CUtil::StrFormat("{0}-{1}-{0}", 7, 8, -1), "7-8-7");
+  EXPECT_EQ(CUtil::StrFormat("{0}-{1}-{0}", -1, 8), "{0}-{1}-{0}");
+  EXPECT_EQ(CUtil::StrFormat("{1}{0}", 1, 2, -1, 3), "21");
+  EXPECT_EQ(CUtil::StrFormat("{0}/{1}/{2}", -5, 0, 2147483647, -1), "-5/0/2147483647");
+  EXPECT_EQ(CUtil::StrFormat("{0} {2}", 4, 5, 6, -1), "4 6");
+  EXPECT_EQ(CUtil::StrFormat(nullptr, 1, -1), "");
+}
+
+TEST(StrFormat, WithoutTheEndMarkerStopsAtTheLastIntegerGiven) {
+  EXPECT_EQ(CUtil::StrFormat("{0}{1}{2}", 1, 2), "12{2}");
+  EXPECT_EQ(CUtil::StrFormat("{0}", 9), "9");
+}
+
+struct SplitCase {
+  const char* text;
+  const char* delimiters;
+  std::vector<std::string> pieces;
+};
+
+class StrSplitTable : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(StrSplitTable, NeverProducesEmptyPieces) {
+  std::vector<std::string> out = {"stale"};
+  CUtil::StrSplit(GetParam().text, GetParam().delimiters, out);
+  EXPECT_EQ(out, GetParam().pieces);
+}
+
+INSTANTIATE_TEST_SUITE_P(CUtil, StrSplitTable,
+                         ::testing::Values(SplitCase{",a,,b,", ",", {"a", "b"}},
+                                           SplitCase{"a;b c", "; ", {"a", "b", "c"}},
+                                           SplitCase{"abc", ",", {"abc"}},
+                                           SplitCase{",,,", ",", {}},
+                                           SplitCase{"", ",", {}},
+                                           SplitCase{"a,b", "", {"a,b"}}));
+
+// ---- the state machine ----------------------------------------------------------------------
+
+std::string tempDir(const char* name) {
+  const char* base = std::getenv("GAME_TEST_TMP");
+  std::filesystem::path dir = std::filesystem::path(base && *base ? base : "/tmp") /
+                              (std::string(name) + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir.string() + "/";
+}
+
+class RecordingState : public ZynGradeState {
+ public:
+  static RecordingState* make(std::vector<std::string>* log, const char* name) {
+    auto* s = new RecordingState(log, name);
+    s->InitData();
+    s->autorelease();
+    return s;
+  }
+  RecordingState(std::vector<std::string>* log, const char* name) : m_log(log), m_name(name) {}
+  bool OnEnterState() override {
+    m_log->push_back(std::string("enter ") + m_name);
+    return true;
+  }
+  void OnLeaveState() override { m_log->push_back(std::string("leave ") + m_name); }
+
+ private:
+  std::vector<std::string>* m_log;
+  const char* m_name;
+};
+
+class UpgradeFsmTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_root = tempDir("startpaths");
+    engine::FileUtils::getInstance()->setDefaultResourceRootPath(m_root);
+    engine::FileUtils::getInstance()->setWritablePath(tempDir("startpaths-w"));
+    engine::UserDefault::destroyInstance();
+  }
+  void TearDown() override {
+    ZynUpgradeFSM::purgeSharedUpgradeMgr();
+    engine::ScriptEngineManager::getInstance()->removeScriptEngine();
+    engine::ScriptHost::getInstance()->shutdown();
+    AutoreleasePool::getInstance()->clear();
+    Director::resetForTests();
+    engine::UserDefault::destroyInstance();
+  }
+  std::string m_root;
+};
+
+TEST_F(UpgradeFsmTest, SharedMachineHasASceneAndIsMadeOnce) {
+  ZynUpgradeFSM* fsm = ZynUpgradeFSM::sharedUpgradeMgr();
+  ASSERT_NE(fsm, nullptr);
+  EXPECT_EQ(ZynUpgradeFSM::sharedUpgradeMgr(), fsm);
+  EXPECT_EQ(ZynUpgradeFSM::ms_pSharedFSM, fsm);
+  ASSERT_NE(fsm->getStateScene(), nullptr);
+  EXPECT_EQ(fsm->getCurState(), nullptr);
+  ZynUpgradeFSM::purgeSharedUpgradeMgr();
+  EXPECT_EQ(ZynUpgradeFSM::ms_pSharedFSM, nullptr);
+}
+
+TEST_F(UpgradeFsmTest, StateCarriesALayerWithItsBackground) {
+  ZynGradeState* state = ZynGradeState::Create();
+  ASSERT_NE(state, nullptr);
+  ASSERT_NE(state->getStateLayer(), nullptr);
+  EXPECT_TRUE(state->EnterState());
+}
+
+TEST_F(UpgradeFsmTest, ChangeStateLeavesRemovesEntersAdds) {
+  std::vector<std::string> log;
+  ZynUpgradeFSM* fsm = ZynUpgradeFSM::sharedUpgradeMgr();
+  engine::Scene* scene = fsm->getStateScene();
+  RecordingState* a = RecordingState::make(&log, "a");
+  RecordingState* b = RecordingState::make(&log, "b");
+  a->retain();
+  b->retain();
+  AutoreleasePool::getInstance()->clear();  // from here only the test and the machine hold them
+
+  fsm->ChangeState(a);
+  EXPECT_EQ(fsm->getCurState(), a);
+  EXPECT_EQ(a->getStateLayer()->getParent(), scene);
+  EXPECT_EQ(a->getReferenceCount(), 2u);
+
+  fsm->ChangeState(b);
+  EXPECT_EQ(a->getStateLayer()->getParent(), nullptr);
+  EXPECT_EQ(b->getStateLayer()->getParent(), scene);
+  EXPECT_EQ(a->getReferenceCount(), 1u);
+  EXPECT_EQ(b->getReferenceCount(), 2u);
+
+  // The current state again: left and entered again, its layer re-added, nothing released.
+  fsm->ChangeState(b);
+  EXPECT_EQ(b->getReferenceCount(), 2u);
+  EXPECT_EQ(b->getStateLayer()->getParent(), scene);
+  EXPECT_EQ(scene->getChildren().size(), 1u);
+
+  fsm->ChangeState(nullptr);
+  EXPECT_EQ(fsm->getCurState(), nullptr);
+  EXPECT_TRUE(scene->getChildren().empty());
+  EXPECT_EQ(b->getReferenceCount(), 1u);
+
+  EXPECT_EQ(log, (std::vector<std::string>{"enter a", "leave a", "enter b", "leave b", "enter b", "leave b"}));
+  a->release();
+  b->release();
+}
+
+TEST_F(UpgradeFsmTest, PurgeLeavesTheCurrentStateAndReleasesIt) {
+  std::vector<std::string> log;
+  RecordingState* a = RecordingState::make(&log, "a");
+  a->retain();
+  ZynUpgradeFSM::sharedUpgradeMgr()->ChangeState(a);
+  ZynUpgradeFSM::purgeSharedUpgradeMgr();
+  EXPECT_EQ(log, (std::vector<std::string>{"enter a", "leave a"}));
+  AutoreleasePool::getInstance()->clear();
+  EXPECT_EQ(a->getReferenceCount(), 1u);
+  a->release();
+}
+
+TEST_F(UpgradeFsmTest, StartRunsTheStateSceneAndSetsTheExtensionPath) {
+  ZynUpgradeFSM* fsm = ZynUpgradeFSM::sharedUpgradeMgr();
+  fsm->StartFSM();
+  Director::getInstance()->mainLoop(1.0f / 30.0f);
+  EXPECT_EQ(Director::getInstance()->getRunningScene(), fsm->getStateScene());
+  EXPECT_NE(ZynAssetsMgr::PeekInstance(), nullptr);
+}
+
+TEST_F(UpgradeFsmTest, EnterGameRunsMainScriptAndEndsTheMachine) {
+  std::filesystem::create_directories(m_root + "js");
+  std::ofstream(m_root + "js/main.js") << "var enteredGame = 42;";
+  ASSERT_TRUE(engine::ScriptHost::getInstance()->start());
+  ZynUpgradeFSM* fsm = ZynUpgradeFSM::sharedUpgradeMgr();
+  fsm->EnterGame();
+  EXPECT_EQ(ZynUpgradeFSM::ms_pSharedFSM, nullptr);
+  EXPECT_EQ(ZynAssetsMgr::PeekInstance(), nullptr);
+  EXPECT_EQ(engine::ScriptEngineManager::getInstance()->getScriptEngine(), engine::ScriptHost::getInstance());
+  JS::RootedValue v(engine::ScriptHost::getInstance()->getGlobalContext());
+  ASSERT_TRUE(engine::ScriptHost::getInstance()->evalString("enteredGame", &v));
+  EXPECT_EQ(v.toInt32(), 42);
+}
+
+// ---- handle_signal -----------------------------------------------------------------------------
+
+TEST_F(UpgradeFsmTest, RestartTogglesBetweenStartingTheHostAndRunningHello) {
+  std::ofstream(m_root + "hello.js") << "var helloRuns = (typeof helloRuns === 'number' ? helloRuns : 0) + 1;";
+  engine::ScriptHost* host = engine::ScriptHost::getInstance();
+  ASSERT_FALSE(host->isStarted());
+  handle_signal(2);
+  EXPECT_TRUE(host->isStarted());
+  handle_signal(2);  // runs hello.js
+  handle_signal(2);  // starts again (already started: nothing more)
+  handle_signal(2);  // hello.js again
+  JS::RootedValue v(host->getGlobalContext());
+  ASSERT_TRUE(host->evalString("helloRuns", &v));
+  EXPECT_EQ(v.toInt32(), 2);
+}
+
+TEST_F(UpgradeFsmTest, RestartWithARunningScenePopsToTheRoot) {
+  Director* d = Director::getInstance();
+  engine::Scene* root = engine::Scene::create();
+  d->runWithScene(root);
+  d->mainLoop(1.0f / 30.0f);
+  d->pushScene(engine::Scene::create());
+  d->mainLoop(1.0f / 30.0f);
+  d->pushScene(engine::Scene::create());
+  d->mainLoop(1.0f / 30.0f);
+  ASSERT_EQ(d->getSceneCount(), 3u);
+  handle_signal(15);
+  d->mainLoop(1.0f / 30.0f);
+  EXPECT_EQ(d->getSceneCount(), 1u);
+  EXPECT_EQ(d->getRunningScene(), root);
+  EXPECT_FALSE(engine::ScriptHost::getInstance()->isStarted()) << "a running scene only pops";
+}
+
+}  // namespace
