@@ -14,6 +14,7 @@
 #include "engine/renderer/GLView.h"
 #include "engine/renderer/ShaderCache.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/script/ScriptHost.h"
 
 #include <jni.h>
 
@@ -49,6 +50,17 @@ void dispatchTouch(int phase, jint id, jfloat px, jfloat py) {
     case 1: d->handleTouchesMove(1, ids, &x, &y); break;
     default: d->handleTouchesEnd(1, ids, &x, &y); break;
   }
+}
+
+// The script engine belongs to the GL thread: when that thread ends (the host's run is over),
+// the script host goes down with it, on it, before the process exit handlers run elsewhere.
+struct GlThreadEnd {
+  ~GlThreadEnd() { engine::ScriptHost::getInstance()->shutdown(); }
+};
+
+void noteGlThread() {
+  thread_local GlThreadEnd end;
+  (void)end;
 }
 
 // Tells the host that the run is over (the director ended).
@@ -93,6 +105,7 @@ JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeInit(JNI
     director->setGLDefaultValues();
     return;
   }
+  noteGlThread();
   GLView::getInstance()->setFrameSize(static_cast<float>(width), static_cast<float>(height));
   new GameApplication();  // the shared application for the rest of the process
   engine::Application::getInstance()->run();

@@ -1,0 +1,47 @@
+// The demo game's main script. The library runs it on the launch scene's second frame; it shows
+// a scene of its own: a green field with a yellow square in the middle and a red marker that
+// travels along the top.
+var director = engine.Director.getInstance();
+var size = director.getWinSize();
+
+var scene = engine.Scene.create();
+
+// "white.png" tinted and stretched is all the demo needs for pictures.
+function block(r, g, b, width, height) {
+  var sprite = engine.Sprite.create("white.png");
+  var picture = sprite.getContentSize();
+  sprite.setScale(width / picture.width, height / picture.height);
+  sprite.setColor({r: r, g: g, b: b});
+  return sprite;
+}
+
+var field = block(30, 110, 60, size.width, size.height);
+field.setAnchorPoint(0, 0);
+field.setPosition(0, 0);
+scene.addChild(field, -1);
+
+var square = block(250, 210, 40, 100, 100);
+square.setPosition(size.width / 2, size.height / 2);
+scene.addChild(square);
+
+var marker = block(220, 40, 40, 20, 20);
+marker.setPosition(30, size.height - 30);
+scene.addChild(marker);
+marker.runAction(engine.RepeatForever.create(engine.Sequence.create(
+    engine.MoveBy.create(2, size.width - 60, 0), engine.MoveBy.create(2, -(size.width - 60), 0))));
+
+// Lifecycle callbacks the library calls around pauses.
+function AppDidEnterBackground() {
+  log("demo: entering the background");
+}
+
+function AppDidEnterForeground() {
+  log("demo: back in the foreground");
+}
+
+if (director.getRunningScene()) {
+  director.replaceScene(scene);
+} else {
+  director.runWithScene(scene);
+}
+log("demo: main scene shown");
