@@ -112,7 +112,7 @@ VexaSpriteNode* VexaMovieClip::getPartSprite(unsigned char part) const {
 
 void VexaMovieClip::AddPart(unsigned char part, VexaSpriteNode* sprite, int zOrder) {
   if (!sprite || !m_pRoleSprite) return;
-  m_mapPartSprites.emplace(part, sprite);
+  if (m_mapPartSprites.emplace(part, sprite).second) ++m_uPartsVersion;
   engine::Node* parent = m_pBatchNode ? static_cast<engine::Node*>(m_pBatchNode) : m_pRoleSprite;
   parent->addChild(sprite, zOrder);
   sprite->setColor(kWhite);
@@ -127,6 +127,7 @@ void VexaMovieClip::CleanAllSprite() {
     sprite->setTexture(nullptr);
   }
   m_mapPartSprites.clear();
+  ++m_uPartsVersion;
 }
 
 void VexaMovieClip::RemovePart(unsigned char part) {
@@ -137,6 +138,18 @@ void VexaMovieClip::RemovePart(unsigned char part) {
   sprite->removeFromParentAndCleanup(true);
   sprite->setTexture(nullptr);
   m_mapPartSprites.erase(it);
+  ++m_uPartsVersion;
+}
+
+const std::vector<VexaSpriteNode*>& VexaMovieClip::trackSprites() {
+  if (m_pTrackSpritesAction != m_pCurAction || m_uTrackSpritesVersion != m_uPartsVersion) {
+    m_vecTrackSprites.clear();
+    if (m_pCurAction)
+      for (const _PartInfo& track : m_pCurAction->parts) m_vecTrackSprites.push_back(getPartSprite(track.partId));
+    m_pTrackSpritesAction = m_pCurAction;
+    m_uTrackSpritesVersion = m_uPartsVersion;
+  }
+  return m_vecTrackSprites;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -235,11 +248,13 @@ void VexaMovieClip::UpdateMovieClip() {
   if (!m_pCurAction) return;
   const bool batch = m_pBatchNode != nullptr;
   const float factor = batch ? static_cast<float>(getDisplayedOpacity()) : 255.0f;
-  for (const _PartInfo& track : m_pCurAction->parts) {
-    auto found = m_mapPartSprites.find(track.partId);
-    if (found == m_mapPartSprites.end()) continue;
+  const std::vector<VexaSpriteNode*>& sprites = trackSprites();
+  const std::vector<_PartInfo>& tracks = m_pCurAction->parts;
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    VexaSpriteNode* sprite = sprites[i];
+    if (!sprite) continue;
+    const _PartInfo& track = tracks[i];
     if (m_uCurFrame >= track.frames.size()) continue;
-    VexaSpriteNode* sprite = found->second;
     const _FrameInfo& f = track.frames[m_uCurFrame];
     if (sprite->NeedChangeTexture(f.texId1, f.texId2)) {
       auto suit = m_mapPartSuits.find(track.partId);
@@ -251,7 +266,7 @@ void VexaMovieClip::UpdateMovieClip() {
       // Clamped: an alpha above 1 stays opaque instead of wrapping, a negative one is 0.
       const float v = f.alpha * factor;
       const uint8_t opacity = !(v > 0.0f) ? 0 : v >= 255.0f ? 255 : static_cast<uint8_t>(v);
-      sprite->setOpacity(opacity);
+      if (sprite->getOpacity() != opacity) sprite->setOpacity(opacity);
     }
   }
 }

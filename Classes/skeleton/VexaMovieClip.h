@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 class SpriteBatchNode;
@@ -149,6 +150,9 @@ class VexaMovieClip : public engine::Sprite {
   static void anchorFromSymbol(VexaSpriteNode* sprite, const _SymbolInfo& symbol);
   const _SymbolInfo* findSymbol(unsigned char part, unsigned char texId1, unsigned char texId2) const;
   bool hasWings() const { return m_pBackWing && m_pFrontWing; }
+  // The sprite of each track of the current action (null for a part without one), rebuilt only
+  // when the action or the part sprites changed, so applying a frame does no map look-ups.
+  const std::vector<VexaSpriteNode*>& trackSprites();
 
   std::shared_ptr<const _VexaSkeletonConfig> m_pSkeletonConfig;
   int m_nSkeletonId = 0;
@@ -164,4 +168,10 @@ class VexaMovieClip : public engine::Sprite {
   unsigned short m_uCurFrame = 0;
   WingVexaClip* m_pBackWing = nullptr;   // children of the role sprite
   WingVexaClip* m_pFrontWing = nullptr;
+
+ private:
+  std::vector<VexaSpriteNode*> m_vecTrackSprites;
+  const _ActionInfo* m_pTrackSpritesAction = nullptr;  // what m_vecTrackSprites was built for
+  unsigned m_uTrackSpritesVersion = 0;
+  unsigned m_uPartsVersion = 1;  // bumped by every change of m_mapPartSprites
 };

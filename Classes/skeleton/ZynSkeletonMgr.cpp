@@ -9,10 +9,13 @@
 #include <cstdio>
 
 ZynSkeletonMgr* ZynSkeletonMgr::ms_pSharedSkeleton = nullptr;
+ZynSkeletonMgr::DestroyListener ZynSkeletonMgr::ms_pfnDestroyListener = nullptr;
 
 ZynSkeletonMgr::ZynSkeletonMgr() : m_pEmptyConfig(std::make_shared<_VexaSkeletonConfig>()) {}
 
-ZynSkeletonMgr::~ZynSkeletonMgr() = default;
+ZynSkeletonMgr::~ZynSkeletonMgr() {
+  if (ms_pfnDestroyListener) ms_pfnDestroyListener(this);
+}
 
 ZynSkeletonMgr* ZynSkeletonMgr::sharedSkeletonMgr() {
   if (!ms_pSharedSkeleton) ms_pSharedSkeleton = new ZynSkeletonMgr();
