@@ -149,12 +149,17 @@ JSObject* registerClassImpl(JSContext* cx, JS::HandleObject ns, const ClassSpec&
   }
 
   // The type table entry.
-  delete record->proto;
-  delete record->parentProto;
-  delete record->constructor;
-  record->proto = new JS::PersistentRootedObject(cx, proto);
-  record->parentProto = new JS::PersistentRootedObject(cx, parentProto);
-  record->constructor = new JS::PersistentRootedObject(cx, ctorObj);
+  if (!record->proto) {
+    record->proto = new JS::PersistentRootedObject();
+    record->parentProto = new JS::PersistentRootedObject();
+    record->constructor = new JS::PersistentRootedObject();
+  }
+  record->proto->reset();
+  record->parentProto->reset();
+  record->constructor->reset();
+  record->proto->init(cx, proto.get());
+  record->parentProto->init(cx, parentProto.get());
+  record->constructor->init(cx, ctorObj.get());
   record->parent = parent;
   record->depth = parent ? parent->depth + 1 : 0;
   enterType(record);

@@ -92,10 +92,9 @@ void detach() {
   s.rootsByOwner.clear();
   for (JS::Heap<JSObject*>* cell : s.weakCells) *cell = nullptr;
   for (auto& [type, record] : s.types) {
-    delete record->proto;
-    delete record->parentProto;
-    delete record->constructor;
-    record->proto = record->parentProto = record->constructor = nullptr;
+    record->proto->reset();
+    record->parentProto->reset();
+    record->constructor->reset();
   }
   s.types.clear();
   s.classes.clear();

@@ -84,12 +84,14 @@ struct TypeRecord {
   int depth = 0;                         // 0 without parent
   // Ref natives only: is this Ref an instance of the record's native class (dynamic_cast)?
   bool (*isInstance)(Ref*) = nullptr;
-  // Set while registered in the running script host; null before registration / after shutdown.
+  // The prototype, parent prototype and constructor: allocated at the first registration and
+  // kept for the process (pointers to them stay valid); they hold objects only while the class
+  // is registered in the running script host (uninitialised before and after).
   JS::PersistentRootedObject* proto = nullptr;
   JS::PersistentRootedObject* parentProto = nullptr;
   JS::PersistentRootedObject* constructor = nullptr;
 
-  bool isRegistered() const { return proto != nullptr; }
+  bool isRegistered() const { return proto && proto->initialized(); }
   bool isA(const TypeRecord* base) const {
     for (const TypeRecord* r = this; r; r = r->parent)
       if (r == base) return true;
@@ -98,19 +100,20 @@ struct TypeRecord {
 };
 
 // The record of native class T (created on first use, registered or not).
+// Records are never destroyed (engine objects may die during process exit and look them up).
 template <typename T>
 TypeRecord* typeRecordOf() {
-  static TypeRecord record = [] {
-    TypeRecord r;
-    r.type = &typeid(T);
+  static TypeRecord* record = [] {
+    auto* r = new TypeRecord();
+    r->type = &typeid(T);
     if constexpr (std::is_base_of_v<Ref, T>) {
-      r.isRef = true;
+      r->isRef = true;
       if constexpr (std::is_polymorphic_v<T>)
-        r.isInstance = [](Ref* p) { return dynamic_cast<T*>(p) != nullptr; };
+        r->isInstance = [](Ref* p) { return dynamic_cast<T*>(p) != nullptr; };
     }
     return r;
   }();
-  return &record;
+  return record;
 }
 
 // The registered record of T, or null when T is not registered in the running host.
