@@ -2,6 +2,7 @@
 
 #include "Classes/LaunchScene.h"
 #include "Classes/common/ZynFilePlatform.h"
+#include "Classes/platform/PlatformManager.h"
 #include "Classes/update/ZynAssetsMgr.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
@@ -87,7 +88,9 @@ bool GameApplication::designSizeForFrame(const engine::Size& frame, engine::Size
 
 bool GameApplication::applicationDidFinishLaunching() {
   Director* director = Director::getInstance();
-  // The director's exceptionLogHook is set to PlatformManager::ReportExceptionLog here.
+  // Engine reports (missing pictures, scene-file frames) and script errors go to the report server.
+  director->exceptionLogHook = &PlatformManager::ReportExceptionLog;
+  ScriptHost::getInstance()->setErrorReporter(&PlatformManager::reportError);
 
   GLView* view = GLView::getInstance();
   director->setOpenGLView(view);
