@@ -28,6 +28,12 @@ class GameApplication : private engine::Application {
   // such a frame has no design size.
   static bool designSizeForFrame(const engine::Size& frame, engine::Size* out);
 
+  // Operations without a caller in the game (GameApplicationExtras.cpp):
+  // calls the script function "AppDidGetPushToken" with the token when the scripts define it;
+  static void appDidGetPushToken(const char* token);
+  // posts the advertisement confirmation once per installation (see AdConfirmSettings).
+  static void sendIdfa();
+
   // The shared application as a GameApplication (null before the first renderer start).
   static GameApplication* sharedGameApplication();
 

@@ -1,6 +1,7 @@
 // The start paths without a caller: string helpers, the update-screen state machine and the
 // restart entry.
 #include "Classes/CUtil.h"
+#include "Classes/GameApplication.h"
 #include "Classes/RestartSignal.h"
 #include "Classes/ZynGradeState.h"
 #include "Classes/ZynUpgradeFSM.h"
@@ -15,6 +16,9 @@
 #include "engine/script/ScriptHost.h"
 
 #include <gtest/gtest.h>
+#include <js/CharacterEncoding.h>
+#include <js/Conversions.h>
+#include <jsapi.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -259,6 +263,43 @@ TEST_F(UpgradeFsmTest, RestartWithARunningScenePopsToTheRoot) {
   EXPECT_EQ(d->getSceneCount(), 1u);
   EXPECT_EQ(d->getRunningScene(), root);
   EXPECT_FALSE(engine::ScriptHost::getInstance()->isStarted()) << "a running scene only pops";
+}
+
+}  // namespace
+
+namespace {
+
+// ---- appDidGetPushToken ----------------------------------------------------------------------
+
+class PushTokenTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(engine::ScriptHost::getInstance()->start()); }
+  void TearDown() override { engine::ScriptHost::getInstance()->shutdown(); }
+  std::string eval(const std::string& source) {
+    engine::ScriptHost* host = engine::ScriptHost::getInstance();
+    JS::RootedValue v(host->getGlobalContext());
+    EXPECT_TRUE(host->evalString(source, &v));
+    JS::RootedString s(host->getGlobalContext(), JS::ToString(host->getGlobalContext(), v));
+    JS::UniqueChars chars = JS_EncodeStringToUTF8(host->getGlobalContext(), s);
+    return chars ? chars.get() : "";
+  }
+};
+
+TEST_F(PushTokenTest, TheScriptCallbackGetsTheToken) {
+  eval("var got = []; function AppDidGetPushToken(t) { got.push(typeof t + ':' + t); return 5; }");
+  GameApplication::appDidGetPushToken("tok-\xC3\xA9-1");
+  GameApplication::appDidGetPushToken(nullptr);
+  EXPECT_EQ(eval("got.join('|')"), "string:tok-\xC3\xA9-1|string:");
+}
+
+TEST_F(PushTokenTest, WithoutTheCallbackNothingHappens) {
+  GameApplication::appDidGetPushToken("tok");
+  EXPECT_EQ(eval("typeof AppDidGetPushToken"), "undefined");
+}
+
+TEST(PushTokenNoHost, WithoutAStartedHostNothingHappens) {
+  ASSERT_FALSE(engine::ScriptHost::getInstance()->isStarted());
+  GameApplication::appDidGetPushToken("tok");
 }
 
 }  // namespace
