@@ -30,6 +30,17 @@ scene.addChild(marker);
 marker.runAction(engine.RepeatForever.create(engine.Sequence.create(
     engine.MoveBy.create(2, size.width - 60, 0), engine.MoveBy.create(2, -(size.width - 60), 0))));
 
+// The animated character (skeleton 1, written by demo/tools/make-skeleton-demo-data): its four
+// parts are registered, then its action "wave" plays at the clip's frame rate, over and over.
+var skeletons = Zyn.SkeletonMgr.sharedSkeletonMgr();
+for (var part = 1; part <= 4; ++part) skeletons.AddSkeletonPart(1, part);
+var hero = Zyn.VexaMovieClip.create(1, false);
+hero.setScaleX(2);
+hero.setScaleY(2);
+hero.setPosition(size.width / 4, 40);
+scene.addChild(hero, 1);
+hero.runAction(engine.RepeatForever.create(Zyn.VexaMovieAction.create(hero, "wave")));
+
 // Lifecycle callbacks the library calls around pauses.
 function AppDidEnterBackground() {
   log("demo: entering the background");
