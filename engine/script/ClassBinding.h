@@ -118,7 +118,7 @@ struct Optional {
 struct CallSite {
   JSContext* cx;
   const JS::CallArgs& args;
-  const TypeRecord* record;  // may be null (then file/prefix are "engine/script")
+  const TypeRecord* record;  // may be null (then the file is "engine/script/ClassBinding")
   int line;
 
   // functionPrefix + the called function's name.
@@ -662,7 +662,8 @@ bool openConstructor(JSContext* cx, unsigned argc, JS::Value* vp) {
   return finishConstruct(cx, args, native, nullptr);
 }
 
-// A constructor for classes that scripts may not construct ("new" raises `message`).
+// The constructor of classes that scripts do not construct with `new` (they use create
+// functions): raises "this class has no script constructor".
 bool noConstructor(JSContext* cx, unsigned argc, JS::Value* vp);
 
 // The empty finalizer of a bound class.
