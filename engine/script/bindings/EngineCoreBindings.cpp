@@ -707,6 +707,8 @@ const JSFunctionSpec kSpeedMethods[] = {
     JSB_METHOD("setSpeed", Speed, &Speed::setSpeed, 1),
     JS_FS_END};
 const JSFunctionSpec kSpeedStatics[] = {JSB_STATIC("create", Speed, &speedCreate, 2), JS_FS_END};
+const JSFunctionSpec kFollowMethods[] = {
+    JSB_METHOD("SetSpeedData", FollowAction, &FollowAction::SetSpeedData, 1), JS_FS_END};
 const JSFunctionSpec kFollowStatics[] = {
     JSB_STATIC_OVERLOADS("create", FollowAction, 1, &followCreate1, &followCreate2), JS_FS_END};
 
@@ -804,6 +806,7 @@ void tcRemoveTextureForKey(TextureCache*, std::string key) {
 void tcRemoveTexture(TextureCache*, Texture* t) { TextureCache::getInstance()->removeTexture(t); }
 void tcRemoveUnused(TextureCache*) { TextureCache::getInstance()->removeUnusedTextures(); }
 void tcRemoveAll(TextureCache*) { TextureCache::getInstance()->removeAllTextures(); }
+uint32_t tcDumpCachedTextureSize(TextureCache*) { return TextureCache::getInstance()->DumpCachedTextureSize(); }
 const JSFunctionSpec kTextureCacheMethods[] = {
     JSB_METHOD("addImage", TextureCache, &tcAddImage, 1),
     JSB_METHOD("textureForKey", TextureCache, &tcTextureForKey, 1),
@@ -812,6 +815,7 @@ const JSFunctionSpec kTextureCacheMethods[] = {
     JSB_METHOD("removeTexture", TextureCache, &tcRemoveTexture, 1),
     JSB_METHOD("removeUnusedTextures", TextureCache, &tcRemoveUnused, 0),
     JSB_METHOD("removeAllTextures", TextureCache, &tcRemoveAll, 0),
+    JSB_METHOD("DumpCachedTextureSize", TextureCache, &tcDumpCachedTextureSize, 0),
     JS_FS_END};
 const JSFunctionSpec kTextureCacheStatics[] = {
     JSB_STATIC("getInstance", TextureCache, &textureCacheInstance, 0),
@@ -977,7 +981,7 @@ void registerEngineCoreClasses(JSContext* cx, JS::HandleObject ns) {
                                noConstructor, kSpeedMethods, kSpeedStatics, kAttrs);
   registerClass<FollowAction, Action>(cx, ns,
                                       spec("Follow", "engine::FollowAction", "js_engine_Follow_"),
-                                      noConstructor, nullptr, kFollowStatics, kAttrs);
+                                      noConstructor, kFollowMethods, kFollowStatics, kAttrs);
 
   registerClass<Director>(cx, ns, spec("Director", "engine::Director", "js_engine_Director_"),
                           noConstructor, kDirectorMethods, kDirectorStatics, kAttrs);
