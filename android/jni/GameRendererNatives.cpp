@@ -120,13 +120,13 @@ JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeRender(J
 
 JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeOnPause(JNIEnv*, jobject) {
   // Lifecycle events before the start-up has finished are dropped.
-  if (!IsAppInited()) return;
+  if (!IsAppInited() || !engine::Application::getInstance()) return;
   engine::Application::getInstance()->applicationDidEnterBackground();
   engine::NotificationCenter::getInstance()->postNotification(engine::kEventComeToBackground, nullptr);
 }
 
 JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeOnResume(JNIEnv*, jobject) {
-  if (!IsAppInited() || !Director::getInstance()->getOpenGLView()) return;
+  if (!IsAppInited() || !Director::getInstance()->getOpenGLView() || !engine::Application::getInstance()) return;
   engine::Application::getInstance()->applicationWillEnterForeground();
 }
 

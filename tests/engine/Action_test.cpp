@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cfloat>
 #include <string>
 #include <vector>
@@ -44,6 +46,8 @@ struct StepCase {
   std::vector<float> progress;
   std::vector<bool> doneAfter;
 };
+// Test names and failure messages show the case name.
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
 class IntervalStep : public ::testing::TestWithParam<StepCase> {};
 

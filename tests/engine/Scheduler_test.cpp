@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -31,6 +33,8 @@ struct TimingCase {
   std::vector<Fire> fires;
   bool stillScheduled;
 };
+// Test names and failure messages show the case name.
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name; }
 
 class IntervalTiming : public ::testing::TestWithParam<TimingCase> {};
 
