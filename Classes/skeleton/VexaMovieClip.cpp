@@ -471,7 +471,8 @@ void VexaMovieClip::ChangeSkeSuit(int skeletonId, unsigned char suit, bool batch
 // ---------------------------------------------------------------------------------------------
 
 void VexaMovieClip::SetWingSuit(unsigned char wingSuit, bool batch) {
-  if (!m_pRoleSprite) return;
+  // A wing never has wings of its own (a script can reach a wing through the node tree).
+  if (!m_pRoleSprite || dynamic_cast<WingVexaClip*>(this)) return;
   if (wingSuit == 0) {
     if (!hasWings()) return;
     m_pRoleSprite->removeChild(m_pBackWing, true);

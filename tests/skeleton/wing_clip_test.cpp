@@ -143,6 +143,16 @@ TEST_F(WingClipTest, WingsOfAClipWithoutActionShowNothing) {
   EXPECT_TRUE(clip->getFrontWing()->getPartSprites().empty());
 }
 
+TEST_F(WingClipTest, AWingGetsNoWingsOfItsOwn) {
+  // Parent -25000 has the back wing skeleton -1, an id that would otherwise take wings.
+  VexaMovieClip* parent = VexaMovieClip::create(-25000, false);
+  parent->SetWingSuit(2, false);
+  ASSERT_NE(parent->getBackWing(), nullptr);
+  EXPECT_EQ(parent->getBackWing()->getSkeletonId(), -1);
+  parent->getBackWing()->SetWingSuit(2, false);
+  EXPECT_EQ(parent->getBackWing()->getBackWing(), nullptr);
+}
+
 TEST_F(WingClipTest, SuitZeroRemovesAndTheSameSuitChangesNothing) {
   clip->SetWingSuit(0, false);  // no wings: nothing
   EXPECT_EQ(clip->getBackWing(), nullptr);
