@@ -27,4 +27,11 @@ Texture* createOpacityTextureAndLogError(const char* name) {
   return frame ? frame->getTexture() : nullptr;
 }
 
+void reportMissingSceneFrame(const char* sheetPath, const char* frameName) {
+  char message[kSceneFrameReportBuffer];
+  std::snprintf(message, sizeof message, "lyti, spriteSheet=%s,spriteFile=%s", sheetPath ? sheetPath : "",
+                frameName ? frameName : "");
+  if (auto hook = Director::getInstance()->exceptionLogHook) hook(message, kSceneFrameTag);
+}
+
 }  // namespace engine

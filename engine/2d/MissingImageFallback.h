@@ -29,4 +29,12 @@ constexpr size_t kMissingImageReportBuffer = 512;
 SpriteFrame* createOpacityFrameAndLogError(const char* name);
 Texture* createOpacityTextureAndLogError(const char* name);
 
+// For the scene-file reader: a sprite-frame property names a sheet and a frame the sheet does
+// not have. Reports "lyti, spriteSheet=<sheet path>,spriteFile=<frame>" (cut to 1,023
+// characters) through the director's exceptionLogHook with the tag "load lyt"; without a hook
+// the report is dropped. `sheetPath` is the sheet as loaded (joined to the reader's root path).
+constexpr const char* kSceneFrameTag = "load lyt";
+constexpr size_t kSceneFrameReportBuffer = 1024;
+void reportMissingSceneFrame(const char* sheetPath, const char* frameName);
+
 }  // namespace engine

@@ -127,6 +127,19 @@ TEST_F(MissingImageTest, ReplacementIsDrawnWhite) {
   EXPECT_EQ(pixelAt(2, 2), (testsupport::Rgba8{255, 255, 255, 255}));
 }
 
+TEST_F(MissingImageTest, SceneFileFrameReportNamesSheetAndFrame) {
+  engine::reportMissingSceneFrame("lyt/ui/sheet.plist", "btn_ok.png");
+  const std::string longSheet(2000, 's');
+  engine::reportMissingSceneFrame(longSheet.c_str(), "f");
+  ASSERT_EQ(g_reports.size(), 2u);
+  EXPECT_EQ(g_reports[0].first, "lyti, spriteSheet=lyt/ui/sheet.plist,spriteFile=btn_ok.png");
+  EXPECT_EQ(g_reports[0].second, "load lyt");
+  EXPECT_EQ(g_reports[1].first.size(), 1023u);
+  Director::getInstance()->exceptionLogHook = nullptr;
+  engine::reportMissingSceneFrame("a", "b");
+  EXPECT_EQ(g_reports.size(), 2u);
+}
+
 TEST(MissingImageNoWhite, WithoutWhitePngCreationFailsAfterTheReport) {
   testsupport::GlHarness gl;
   std::string error;
