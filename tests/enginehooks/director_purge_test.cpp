@@ -6,6 +6,7 @@
 #include "engine/base/Director.h"
 #include "engine/renderer/Texture.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/script/ScriptEngineManager.h"
 #include "support/GlFixture.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,37 @@ using namespace engine;
 namespace {
 
 class DirectorPurgeTest : public testsupport::GlFixture {};
+
+// Records what the purge had already freed when it asked for the script collection.
+class RecordingScriptEngine : public ScriptEngineProtocol {
+ public:
+  void onNativeObjectDestroyed(Ref*) override {}
+  bool executeNodeEvent(Node*, NodeEvent) override { return false; }
+  bool executeNodeUpdate(Node*, float) override { return false; }
+  bool executeFunctionWithOwner(Ref*, const char*, std::initializer_list<ScriptArg>) override { return false; }
+  void garbageCollect() override {
+    ++collections;
+    frameCachedAtCollection = SpriteFrameCache::getInstance()->spriteFrameByName("free") != nullptr;
+  }
+  int collections = 0;
+  bool frameCachedAtCollection = false;
+};
+
+TEST(DirectorPurgeScripts, TheScriptCollectionComesFirst) {
+  RecordingScriptEngine script;
+  ScriptEngineManager::getInstance()->setScriptEngine(&script);
+  SpriteFrameCache::getInstance()->addSpriteFrame(SpriteFrame::create("x.png", Rect(0, 0, 1, 1)), "free");
+  AutoreleasePool::getInstance()->clear();
+  Director::getInstance()->purgeCachedData();
+  EXPECT_EQ(script.collections, 1);
+  EXPECT_TRUE(script.frameCachedAtCollection) << "frames are freed after the scripts let go of theirs";
+  EXPECT_EQ(SpriteFrameCache::getInstance()->spriteFrameByName("free"), nullptr);
+  ScriptEngineManager::getInstance()->removeScriptEngine();
+  Director::getInstance()->purgeCachedData();  // without a script engine the rest still runs
+  EXPECT_EQ(script.collections, 1);
+  SpriteFrameCache::destroyInstance();
+  Director::resetForTests();
+}
 
 TEST_F(DirectorPurgeTest, FreesFramesNothingHoldsThenTheirTextures) {
   writePicture("a.png", 4, 4, testsupport::fillRgba(4, 4, {9, 9, 9, 255}));
