@@ -5,11 +5,9 @@
 
 // Classes whose binding files are not in the build yet are skipped (weak references are null).
 // Remove a mark once its file exists.
-__attribute__((weak)) void js_register_extendtojsbinding_CommonFnArgs(JSContext*, JS::HandleObject);
 __attribute__((weak)) void js_register_extendtojsbinding_VexaMovieClip(JSContext*, JS::HandleObject);
 __attribute__((weak)) void js_register_extendtojsbinding_VexaMovieAction(JSContext*, JS::HandleObject);
 __attribute__((weak)) void js_register_extendtojsbinding_ZynGameAnalyticsMgr(JSContext*, JS::HandleObject);
-__attribute__((weak)) void js_register_extendtojsbinding_GameSession(JSContext*, JS::HandleObject);
 __attribute__((weak)) void js_register_extendtojsbinding_ZynOnlineSDKMgr(JSContext*, JS::HandleObject);
 __attribute__((weak)) void js_register_extendtojsbinding_ZynSkeletonMgr(JSContext*, JS::HandleObject);
 

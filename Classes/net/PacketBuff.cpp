@@ -183,6 +183,14 @@ void CommonFnArgs::WriteStream(const char* bytes, int n) {
   }
 }
 
+void CommonFnArgs::WriteStream(const std::string& bytes, int n) {
+  if (n < 0 || static_cast<size_t>(n) > bytes.size()) {
+    fail("WriteStream", kLineWriteStream);
+    return;
+  }
+  WriteStream(bytes.data(), n);
+}
+
 void CommonFnArgs::WriteString(const std::string& s) {
   // The count is 16 bits: a longer string would write a count that does not match its bytes and
   // every field after it would be read from the wrong place.

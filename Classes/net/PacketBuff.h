@@ -71,6 +71,9 @@ class CommonFnArgs : public engine::Ref {
   void WriteInt64(int64_t value);
   // Copies n bytes; a negative n or a null `bytes` with n > 0 is refused.
   void WriteStream(const char* bytes, int n);
+  // The first n bytes of `bytes` (the scripts' form); n beyond its size or negative is refused:
+  // nothing outside the string is read.
+  void WriteStream(const std::string& bytes, int n);
   // u16 byte count, then the bytes; refused as a whole when it does not fit or is over 65,535
   // bytes (the count could not hold it).
   void WriteString(const std::string& s);

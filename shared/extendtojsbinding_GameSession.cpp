@@ -1,0 +1,160 @@
+// Script class `Zyn.GameSession` over the game session: no parent, counted constructor (0).
+//
+// Scripts use the session made by the static "InitNet" ("Instance", "SendRawData"); `new` and
+// the "ctor" hook make further, separate sessions (engine objects, autoreleased).
+// The registration also installs the session's script hooks: connect results and disconnects
+// go to the global functions "OnNetConnectCallback" / "OnNetDisconnectCallback" with the code,
+// received packets to "OnNetPacketHandle" with a Zyn.CommonFnArgs reader that lives only during
+// that call.
+#include "Classes/net/GameSession.h"
+#include "engine/script/ClassBinding.h"
+#include "engine/script/ScriptHost.h"
+#include "shared/extendtojsbinding.h"
+
+#include <js/ValueArray.h>
+
+namespace jsb = engine::jsb;
+
+JSClass* jsb_GameSession_class = nullptr;
+JS::PersistentRootedObject* jsb_GameSession_prototype = nullptr;
+
+namespace {
+
+const jsb::ClassSpec kGameSessionSpec = {"GameSession", "GameSession", "shared/extendtojsbinding",
+                                         "js_extendtojsbinding_GameSession_"};
+
+//------------------------------------------------------------------------------------------------
+// [SECTION] Script hooks of the session
+//------------------------------------------------------------------------------------------------
+// True when the global object has a property `name` whose value is not undefined (the rule of
+// every global callback); the query's own failures count as absent.
+bool hasCallback(JSContext* cx, JS::HandleObject global, const char* name) {
+  bool found = false;
+  if (!JS_HasProperty(cx, global, name, &found) || !found) {
+    JS_ClearPendingException(cx);
+    return false;
+  }
+  JS::RootedValue value(cx);
+  if (!JS_GetProperty(cx, global, name, &value)) {
+    JS_ClearPendingException(cx);
+    return false;
+  }
+  return !value.isUndefined();
+}
+
+void callWithCode(const char* name, int code) {
+  engine::ScriptHost* host = engine::ScriptHost::getInstance();
+  if (!host->isStarted()) return;
+  JSContext* cx = host->getGlobalContext();
+  JS::RootedObject global(cx, host->getGlobalObject());
+  JSAutoRealm realm(cx, global);
+  if (!hasCallback(cx, global, name)) return;
+  JS::RootedValueArray<1> argv(cx);
+  argv[0].setInt32(code);
+  JS::RootedValue ignored(cx);
+  host->callGlobalFunction(name, argv, &ignored);  // a thrown error goes to the error reporter
+}
+
+void callWithPacket(const char* name, CommonFnArgs* reader) {
+  engine::ScriptHost* host = engine::ScriptHost::getInstance();
+  if (!host->isStarted()) return;
+  JSContext* cx = host->getGlobalContext();
+  JS::RootedObject global(cx, host->getGlobalObject());
+  JSAutoRealm realm(cx, global);
+  // The reader's script object is made only for a handler that exists.
+  if (!hasCallback(cx, global, name)) return;
+  JS::RootedValueArray<1> argv(cx);
+  if (JSObject* obj = jsb::getOrCreateObject(cx, reader)) {
+    argv[0].setObject(*obj);
+  } else {
+    JS_ClearPendingException(cx);
+    argv[0].setNull();
+  }
+  JS::RootedValue ignored(cx);
+  host->callGlobalFunction(name, argv, &ignored);
+}
+
+const GameSessionScriptHooks kHooks = {callWithCode, callWithPacket};
+
+//------------------------------------------------------------------------------------------------
+// [SECTION] Methods that need a word of conversion
+//------------------------------------------------------------------------------------------------
+bool connectNewSock(GameSession* s, const std::string& host, uint32_t port) {
+  return s->ConnectNewSock(host.c_str(), port);
+}
+
+void sendData(GameSession* s, uint32_t code, const std::string& data, uint32_t length) {
+  s->SendData(code, data, length);
+}
+
+// "Instance" without a session writes the session's consistency line and gives null.
+GameSession* instance() { return GameSession::Instance(); }
+
+void sendRawData(uint32_t code, CommonFnArgs* args) { GameSession::SendRawData(code, args); }
+
+}  // namespace
+
+void js_extendtojsbinding_GameSession_finalize(JS::GCContext* gcx, JSObject* obj) {
+  jsb::emptyFinalize<GameSession>(gcx, obj);
+}
+
+bool js_extendtojsbinding_GameSession_ctor(JSContext* cx, unsigned argc, JS::Value* vp) {
+  return jsb::ctorHook<GameSession>(cx, argc, vp);
+}
+
+bool js_extendtojsbinding_GameSession_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
+  return jsb::countedConstructor<GameSession, 0>(cx, argc, vp);
+}
+
+#define JSB_SESSION_METHOD(name, fn)                                                          \
+  bool js_extendtojsbinding_GameSession_##name(JSContext* cx, unsigned argc, JS::Value* vp) { \
+    return jsb::method<GameSession, fn>(cx, argc, vp);                                        \
+  }
+#define JSB_SESSION_STATIC(name, fn)                                                          \
+  bool js_extendtojsbinding_GameSession_##name(JSContext* cx, unsigned argc, JS::Value* vp) { \
+    return jsb::staticMethod<GameSession, fn>(cx, argc, vp);                                  \
+  }
+
+JSB_SESSION_METHOD(IsActive, &GameSession::IsActive)
+JSB_SESSION_METHOD(ConnectNewSock, &connectNewSock)
+JSB_SESSION_METHOD(ReleaseGameSock, &GameSession::ReleaseGameSock)
+JSB_SESSION_METHOD(SendData, &sendData)
+JSB_SESSION_METHOD(BeginUpdateTick, &GameSession::BeginUpdateTick)
+JSB_SESSION_METHOD(EndUpdateTick, &GameSession::EndUpdateTick)
+JSB_SESSION_METHOD(BeginUpdateConnectingTick, &GameSession::BeginUpdateConnectingTick)
+JSB_SESSION_METHOD(EndUpdateConnectingTick, &GameSession::EndUpdateConnectingTick)
+JSB_SESSION_STATIC(InitNet, &GameSession::InitNet)
+JSB_SESSION_STATIC(CloseNet, &GameSession::CloseNet)
+JSB_SESSION_STATIC(Instance, &instance)
+JSB_SESSION_STATIC(SendRawData, &sendRawData)
+
+#undef JSB_SESSION_METHOD
+#undef JSB_SESSION_STATIC
+
+void js_register_extendtojsbinding_GameSession(JSContext* cx, JS::HandleObject ns) {
+  static const JSFunctionSpec methods[] = {
+      JSB_NATIVE("IsActive", js_extendtojsbinding_GameSession_IsActive, 0),
+      JSB_NATIVE("ConnectNewSock", js_extendtojsbinding_GameSession_ConnectNewSock, 2),
+      JSB_NATIVE("ReleaseGameSock", js_extendtojsbinding_GameSession_ReleaseGameSock, 0),
+      JSB_NATIVE("SendData", js_extendtojsbinding_GameSession_SendData, 3),
+      JSB_NATIVE("BeginUpdateTick", js_extendtojsbinding_GameSession_BeginUpdateTick, 0),
+      JSB_NATIVE("EndUpdateTick", js_extendtojsbinding_GameSession_EndUpdateTick, 0),
+      JSB_NATIVE("BeginUpdateConnectingTick", js_extendtojsbinding_GameSession_BeginUpdateConnectingTick, 0),
+      JSB_NATIVE("EndUpdateConnectingTick", js_extendtojsbinding_GameSession_EndUpdateConnectingTick, 0),
+      JSB_NATIVE("ctor", js_extendtojsbinding_GameSession_ctor, 0),
+      JS_FS_END};
+  static const JSFunctionSpec statics[] = {
+      JSB_NATIVE("InitNet", js_extendtojsbinding_GameSession_InitNet, 0),
+      JSB_NATIVE("CloseNet", js_extendtojsbinding_GameSession_CloseNet, 0),
+      JSB_NATIVE("Instance", js_extendtojsbinding_GameSession_Instance, 0),
+      JSB_NATIVE("SendRawData", js_extendtojsbinding_GameSession_SendRawData, 2),
+      JS_FS_END};
+  JSObject* proto = jsb::registerClassWithFinalizer<GameSession>(
+      cx, ns, kGameSessionSpec, js_extendtojsbinding_GameSession_constructor, methods, statics,
+      js_extendtojsbinding_GameSession_finalize);
+  if (!proto) return;
+  jsb::TypeRecord* record = jsb::typeRecordOf<GameSession>();
+  jsb_GameSession_class = &record->jsClass;
+  jsb_GameSession_prototype = record->proto;
+  GameSession::SetScriptHooks(&kHooks);
+}
