@@ -39,9 +39,12 @@ struct ReportContext {
   std::string resourceVer;
 };
 
+// Reads the keys in their order, then the versions; stops after "TIP" when it is empty (nothing
+// will be sent, so the updater is not created for the resource version).
 ReportContext readContext() {
   ReportContext c;
   c.address = PlatformManager::getValueForKey("TIP");
+  if (c.address.empty()) return c;
   c.accountId = PlatformManager::getValueForKey("TAccountId");
   c.roleId = PlatformManager::getValueForKey("TRoleId");
   c.serverId = PlatformManager::getValueForKey("TServerIdId");

@@ -275,3 +275,31 @@ TEST_F(ErrorReportTest, AScriptErrorTextIsCutTo5119Characters) {
 }
 
 }  // namespace
+
+#include "Classes/GameApplication.h"
+#include "support/GlFixture.h"
+
+namespace {
+
+TEST_F(ErrorReportTest, TheLaunchHandlerInstallsBothReporters) {
+  testsupport::GlHarness gl;
+  std::string error;
+  ASSERT_TRUE(gl.setUp(64, 48, &error)) << error;
+  EXPECT_EQ(engine::Director::getInstance()->exceptionLogHook, nullptr);
+  {
+    GameApplication app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_EQ(engine::Director::getInstance()->exceptionLogHook, &PlatformManager::ReportExceptionLog);
+    EXPECT_EQ(engine::ScriptHost::getInstance()->getErrorReporter(), &PlatformManager::reportError);
+    // A missing picture now reaches the report server.
+    engine::Director::getInstance()->exceptionLogHook("could not find x.png", "Not Find Png");
+    auto posts = reportsBeforeMarker();
+    bool found = false;
+    for (const auto& p : posts) found |= p.body.rfind("errorMsg=could not find x.png&", 0) == 0;
+    EXPECT_TRUE(found);
+  }
+  engine::ScriptHost::getInstance()->setErrorReporter(nullptr);
+  gl.tearDown();
+}
+
+}  // namespace
