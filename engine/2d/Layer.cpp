@@ -20,10 +20,8 @@ Layer::Layer() {
   setAnchorPoint(Vec2(0.5f, 0.5f));
 }
 
-Layer::~Layer() {
-  // A registered layer is retained by the dispatcher, so it cannot die registered; this only
-  // guards layers whose dispatcher went first.
-}
+// A registered layer is retained by the touch dispatcher, so it is never destroyed registered.
+Layer::~Layer() = default;
 
 bool Layer::init() {
   if (!NodeRGBA::init()) return false;
