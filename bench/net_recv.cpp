@@ -20,7 +20,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using testing_support::TcpPeer;
+using testsupport::TcpPeer;
 
 constexpr size_t kTotal = 256u << 20;
 constexpr unsigned kFrame = 1024;

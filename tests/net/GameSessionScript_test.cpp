@@ -17,8 +17,8 @@
 
 namespace {
 
-using testing_support::TcpPeer;
-using testing_support::waitReadable;
+using testsupport::TcpPeer;
+using testsupport::waitReadable;
 
 class NetScriptTest : public testsupport::ScriptFixture {
  protected:

@@ -18,9 +18,9 @@
 
 namespace {
 
-using testing_support::ClosedPort;
-using testing_support::TcpPeer;
-using testing_support::waitReadable;
+using testsupport::ClosedPort;
+using testsupport::TcpPeer;
+using testsupport::waitReadable;
 
 std::string wireFrame(unsigned short code, const std::string& payload) {
   const unsigned total = static_cast<unsigned>(payload.size()) + 4;

@@ -17,10 +17,10 @@
 
 namespace {
 
-using testing_support::ClosedPort;
-using testing_support::TcpPeer;
-using testing_support::waitReadable;
-using testing_support::waitWritable;
+using testsupport::ClosedPort;
+using testsupport::TcpPeer;
+using testsupport::waitReadable;
+using testsupport::waitWritable;
 
 std::string frame(unsigned short code, const std::string& payload) {
   const unsigned total = static_cast<unsigned>(payload.size()) + 4;

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <stdexcept>
 
-namespace testing_support {
+namespace testsupport {
 
 namespace {
 
@@ -208,4 +208,4 @@ ClosedPort::~ClosedPort() {
   if (m_fd >= 0) ::close(m_fd);
 }
 
-}  // namespace testing_support
+}  // namespace testsupport

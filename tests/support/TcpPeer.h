@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-namespace testing_support {
+namespace testsupport {
 
 class TcpPeer {
  public:
@@ -89,4 +89,4 @@ bool waitReadable(int fd, int timeoutMs = 5000);
 // Waits up to `timeoutMs` until `fd` is writable (a connect under way has finished); false on time-out.
 bool waitWritable(int fd, int timeoutMs = 5000);
 
-}  // namespace testing_support
+}  // namespace testsupport
