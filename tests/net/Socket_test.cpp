@@ -5,6 +5,7 @@
 #include "support/TcpPeer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -171,7 +172,14 @@ TEST(SocketConnectTest, ADescriptorAbove1024IsPolledSafely) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(fd, 0);
   const int high = 1500;
-  ASSERT_EQ(::dup2(fd, high), high) << "needs a descriptor limit above 1500";
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_cur <= static_cast<rlim_t>(high)) {
+    if (limit.rlim_max <= static_cast<rlim_t>(high)) GTEST_SKIP() << "descriptor limit below 1500";
+    limit.rlim_cur = high + 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+  }
+  ASSERT_EQ(::dup2(fd, high), high);
   ::close(fd);
   RecordingSocket socket(16384, high);
   socket.ConnectTo("127.0.0.1", peer.port());
