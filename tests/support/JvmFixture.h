@@ -59,7 +59,7 @@ class JavaSide {
   // Clears every recorded call, answer, failure and inbound hook.
   static void reset();
   // Answer for a method ("jniGetDeviceName", "jniPlatformGameCall(Cmd=...)") of PlatformGame, or
-  // for "Module.Action" of PlatformMgr.call. std::nullopt answers Java null. Int methods read
+  // for "Module.Action" or "Module.Action(params)" of PlatformMgr.call. std::nullopt answers Java null. Int methods read
   // the text as a decimal number.
   static void setAnswer(const char* recorder, const std::string& key, const JavaText& value);
   static void clearAnswer(const char* recorder, const std::string& key);
@@ -73,7 +73,8 @@ class JavaSide {
   // One inbound call PlatformMgr.nativeCall(action, params) on this thread; native code's answer.
   static JavaText nativeCall(const JavaText& action, const JavaText& params);
   // `threads` Java threads each make `callsPerThread` calls nativeCall(action,
-  // "Thread=t|Seq=i[|extra]"); answers the problems seen (empty: every call answered "").
+  // "Thread=t|Seq=i[|extra]") ("{t}" and "{i}" in `extra` become t and i); answers the problems
+  // seen (empty: every call answered "").
   static std::vector<std::string> nativeCallFromThreads(int threads, int callsPerThread,
                                                         const std::string& action,
                                                         const std::string& extra = "");

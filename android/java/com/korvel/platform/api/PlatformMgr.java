@@ -9,7 +9,7 @@ import java.util.Map;
  * The Java end of the bridge: native code calls call(module, action, params) for named outbound
  * actions; the Java side hands inbound actions to native code through nativeCall. This stand-in
  * records every outbound call with its thread and answers from settable values, keyed
- * "Module.Action" (default: the empty text). A test may also make an outbound call turn into an
+ * "Module.Action(params)" or "Module.Action" (default: the empty text). A test may also make an outbound call turn into an
  * inbound one on the same thread (setInbound), the way an SDK that answers at once would.
  */
 public final class PlatformMgr {
@@ -30,7 +30,7 @@ public final class PlatformMgr {
         if (inbound != null) {
             nativeCall(inbound[0], inbound[1]);
         }
-        return RECORDER.answer(key, null, "");
+        return RECORDER.answer(key, params, "");
     }
 
     /** Hands an inbound action to native code; answers native code's answer. */

@@ -77,7 +77,7 @@ public final class JavaSide {
     /**
      * Starts `threads` Java threads ("java-caller-0", ...) that each make `calls` inbound calls
      * nativeCall(action, "Thread=t|Seq=i" + ("|" + extra when not empty)) as fast as they can,
-     * all released at once. Answers a description of every call that threw or answered
+     * all released at once; "{t}" and "{i}" in `extra` become the thread and call numbers. Answers a description of every call that threw or answered
      * something other than the empty text; empty when all went well.
      */
     public static String[] nativeCallFromThreads(int threads, final int calls, final String action,
@@ -93,7 +93,8 @@ public final class JavaSide {
                     for (int i = 0; i < calls; i++) {
                         String params = "Thread=" + id + "|Seq=" + i;
                         if (extra != null && !extra.isEmpty()) {
-                            params += "|" + extra;
+                            params += "|" + extra.replace("{t}", Integer.toString(id))
+                                    .replace("{i}", Integer.toString(i));
                         }
                         String answer = PlatformMgr.nativeCall(action, params);
                         if (answer == null || !answer.isEmpty()) {
