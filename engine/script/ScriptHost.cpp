@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "engine/2d/Node.h"
 #include "engine/base/Log.h"
@@ -34,9 +35,17 @@ namespace engine {
 namespace {
 
 bool g_jsInitialised = false;
+// The thread that made the script context; a context may only be destroyed on it.
+std::thread::id g_contextThread;
 
 void shutDownAtExit() {
-  ScriptHost::getInstance()->shutdown();
+  ScriptHost* host = ScriptHost::getInstance();
+  if (host->isStarted() && std::this_thread::get_id() != g_contextThread) {
+    // exit() was called on another thread than the GL thread (the Java host's main thread, say):
+    // the context cannot be torn down from here, and the process is ending anyway.
+    return;
+  }
+  host->shutdown();
   if (g_jsInitialised) {
     JS_ShutDown();
     g_jsInitialised = false;
@@ -156,6 +165,7 @@ bool ScriptHost::start() {
     log("script host: cannot create the script context");
     return false;
   }
+  g_contextThread = std::this_thread::get_id();
   if (!JS::InitSelfHostedCode(cx)) {
     log("script host: cannot initialise the self-hosted code");
     JS_DestroyContext(cx);
