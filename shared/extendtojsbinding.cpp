@@ -5,11 +5,8 @@
 
 // Classes whose binding files are not in the build yet are skipped (weak references are null).
 // Remove a mark once its file exists.
-__attribute__((weak)) void js_register_extendtojsbinding_VexaMovieClip(JSContext*, JS::HandleObject);
-__attribute__((weak)) void js_register_extendtojsbinding_VexaMovieAction(JSContext*, JS::HandleObject);
 __attribute__((weak)) void js_register_extendtojsbinding_ZynGameAnalyticsMgr(JSContext*, JS::HandleObject);
 __attribute__((weak)) void js_register_extendtojsbinding_ZynOnlineSDKMgr(JSContext*, JS::HandleObject);
-__attribute__((weak)) void js_register_extendtojsbinding_ZynSkeletonMgr(JSContext*, JS::HandleObject);
 
 void register_all_extendtojsbinding(JSContext* cx, JS::HandleObject global) {
   JS::RootedObject ns(cx, engine::jsb::findOrCreateNamespace(cx, global, "Zyn"));

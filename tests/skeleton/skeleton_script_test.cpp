@@ -3,6 +3,7 @@
 #include "Classes/skeleton/VexaMovieClip.h"
 #include "Classes/skeleton/WingVexaClip.h"
 #include "Classes/skeleton/ZynSkeletonMgr.h"
+#include "engine/base/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/script/ScriptBinding.h"
 #include "support/ScriptFixture.h"
@@ -118,6 +119,16 @@ const Case kCases[] = {
      "Invalid Native Object"},
     {"mgr_touch_priority_count", "Zyn.SkeletonMgr.setLayerAndChildTouchPriority(c)", false,
      "wrong number of arguments"},
+    {"mgr_touch_priority_nan", "Zyn.SkeletonMgr.setLayerAndChildTouchPriority(c, NaN)", false,
+     "Error processing arguments"},
+    {"mgr_touch_priority_clip", "Zyn.SkeletonMgr.setLayerAndChildTouchPriority(c, 3) === undefined", true, "true"},
+    {"mgr_touch_priority_tree",
+     "var root = engine.Node.create(); var inner = engine.Node.create(); var layer = engine.Layer.create();"
+     "root.addChild(inner); inner.addChild(layer); Zyn.SkeletonMgr.setLayerAndChildTouchPriority(root, -7);"
+     "layer.getTouchPriority()",
+     true, "-7"},
+    {"mgr_touch_priority_action", "Zyn.SkeletonMgr.setLayerAndChildTouchPriority(Zyn.VexaMovieAction.create(c, 'walk'), 1)",
+     false, "Invalid Native Object"},
     {"mgr_lengths", "[Zyn.SkeletonMgr.prototype.AddSkeletonPart.length, Zyn.SkeletonMgr.setLayerAndChildTouchPriority.length].join()",
      true, "2,2"},
     // VexaMovieClip
@@ -220,6 +231,27 @@ TEST_F(SkeletonScriptTest, ActionCreateChoosesTheOverloadByCount) {
   EXPECT_FLOAT_EQ(a4->getDuration(), 5.0f / 36.0f) << "five frame times whatever the action's count";
   EXPECT_EQ(bare->getDuration(), 0.0f);
   EXPECT_EQ(bare->getActionName(), "");
+  endFrame();
+}
+
+// The way the game plays an action: a clip action run on the clip with the node's runAction,
+// stepped by the director's action manager at the clip's frame rate.
+TEST_F(SkeletonScriptTest, ScriptPlaysAnActionThroughTheClipAction) {
+  ASSERT_EQ(value("var scene = engine.Scene.create(); var c = Zyn.VexaMovieClip.create(12, false);"
+                  "scene.addChild(c); engine.Director.getInstance().runWithScene(scene);"
+                  "c.runAction(Zyn.VexaMovieAction.create(c, 'walk')); 1"),
+            "1");
+  VexaMovieClip* clip = nativeOfGlobal<VexaMovieClip>("c");
+  ASSERT_NE(clip, nullptr);
+  engine::Director* director = engine::Director::getInstance();
+  director->mainLoop(1.0f / 30.0f);  // the scene starts running
+  EXPECT_EQ(clip->GetAction(), "walk");
+  for (int i = 0; i < 4; ++i) director->mainLoop(1.0f / 30.0f);
+  EXPECT_GT(clip->getCurrentFrame(), 0);
+  for (int i = 0; i < 20; ++i) director->mainLoop(1.0f / 30.0f);
+  EXPECT_EQ(clip->getCurrentFrame(), 9) << "the clip holds its last frame";
+  EXPECT_EQ(clip->numberOfRunningActions(), 0u) << "the clip action ended";
+  engine::Director::resetForTests();
   endFrame();
 }
 
