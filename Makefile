@@ -4,17 +4,20 @@
 JOBS ?= $(shell nproc)
 FRAMES ?= 120
 PNG_FRAMES ?= 1,90
+JAVA ?= $(if $(wildcard /usr/lib/jvm/java-17-openjdk-amd64/bin/java),/usr/lib/jvm/java-17-openjdk-amd64/bin/java,java)
 
-.PHONY: deps demo test bench build-default build-asan build-fuzz test-default test-asan test-fuzz test-tsan
+.PHONY: deps demo test bench build-default build-asan build-tsan build-fuzz \
+        test-default test-asan test-tsan test-fuzz
 
 deps:
 	@scripts/install-deps
 
-build-%: deps
-	cmake --preset $* >/dev/null
+# One configure + build per preset; explicit rules, since make skips pattern rules for phony targets.
+build-default build-asan build-tsan build-fuzz: build-%: deps
+	cmake --preset $*
 	cmake --build --preset $* -j $(JOBS)
 
-test-%: build-%
+test-default test-asan test-tsan test-fuzz: test-%: build-%
 	ctest --preset $* -j $(JOBS)
 
 test: test-default test-asan test-fuzz
@@ -22,7 +25,7 @@ test: test-default test-asan test-fuzz
 demo: build-default
 	demo/tools/make-demo-data build/default/demo-data
 	mkdir -p out
-	java -cp build/default/java/game_java.jar \
+	$(JAVA) -cp build/default/java/game_java.jar \
 	  com.korvel.platform.host.Host \
 	  --library $(CURDIR)/build/default/libgame.so \
 	  --resources $(CURDIR)/build/default/demo-data \
