@@ -313,7 +313,7 @@ void Director::setContentScaleFactor(float scale) {
 void Director::purgeCachedData() {
   // Script objects may hold the last references to nodes, frames and textures: collect first.
   if (ScriptEngineProtocol* script = ScriptEngineManager::getInstance()->getScriptEngine()) script->garbageCollect();
-  // The skeletal clips' pooled part sprites go first: they hold textures the purge can then free.
+  // The skeletal clips' pooled part sprites hold textures: free them before the texture purge.
   VexaSpriteNode::CleanAllUnusedVexaNode();
   SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
   // The engine's own purge (this engine has no bitmap-font configuration cache).
