@@ -166,16 +166,21 @@ void ZynAssetsMgr::BuildCheckMD5Data() {
 }
 
 // A pending record whose file was not recorded afterwards means the process ended somewhere
-// around the store: the file may hold the old bytes or the new ones. It is removed, so the
-// packaged file counts again and a later update fetches it afresh, and the manifest is written
-// without the record.
+// around the store: the file may hold the old bytes or the new ones. It is removed (with a
+// temporary left half written), so the packaged file counts again and a later update fetches it
+// afresh, and the manifest is written without the record.
 void ZynAssetsMgr::ResolvePendingRecords() {
   const std::string dir = WritablePath();
   std::vector<std::string> resolved;
   for (const auto& [name, md5] : m_mapDownMD5.sorted()) {
     if (md5 != kPendingMd5) continue;
     const std::string fileName(name);
-    if (ZynUpdateFiles::IsStorableName(fileName, dir) && !ZynUpdateFiles::DeleteFile(dir + fileName)) continue;
+    if (ZynUpdateFiles::IsStorableName(fileName, dir)) {
+      // A process ended while writing leaves the temporary too; nothing else would remove it
+      // when the file is not fetched again.
+      ZynUpdateFiles::DeleteFile(ZynUpdateFiles::TempPathFor(dir + fileName));
+      if (!ZynUpdateFiles::DeleteFile(dir + fileName)) continue;
+    }
     resolved.push_back(fileName);
   }
   if (resolved.empty()) return;

@@ -1,6 +1,7 @@
 #include "Classes/update/ZynUpdatePlatform.h"
 
 #include "Classes/platform/PlatformManager.h"
+#include "Classes/platform/ZynGameAnalyticsMgr.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ std::string ZynUpdatePlatform::AppVersion() {
 
 void ZynUpdatePlatform::PushEvent(const char* name) {
   if (eventObserver()) eventObserver()(name);
-  // The analytics manager is not part of the build yet; its PushEvent(name, nullptr) goes here.
+  ZynGameAnalyticsMgr::sharedAnalyticsMgr()->PushEvent(name, nullptr);
 }
 
 void ZynUpdatePlatform::SetAppVersionForTests(std::function<std::string()> source) {

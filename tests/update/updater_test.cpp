@@ -54,6 +54,8 @@ TEST_F(UpdaterTest, FullUpdateStoresFilesManifestKeysEventsAndProgress) {
   expectCompletedKeys("1.0-2");
   EXPECT_EQ(events, (std::vector<std::string>{"RESOURCE_MD5_DOWN", "RESOURCE_FILE_START", "RESOURCE_FILE_END",
                                               "RESOURCE_FILE_END"}));
+  for (const char* once : {"RESOURCE_MD5_DOWN", "RESOURCE_FILE_START", "RESOURCE_FILE_END"})
+    EXPECT_TRUE(store()->getBoolForKey(once, false)) << "the analytics manager took the once-only event " << once;
 
   // One request at a time, in list order: the list, then each differing file.
   std::vector<std::string> paths;
@@ -566,6 +568,7 @@ TEST_F(UpdaterTest, PendingRecordWithoutItsDigestRemovesTheFileAtTheNextList) {
   store()->flush();
   writeFile(dirs.wr() + "a.png", "old or new a");
   writeFile(dirs.wr() + "gone.png", "old or new gone");
+  writeFile(ZynUpdateFiles::TempPathFor(dirs.wr() + "gone.png"), "half written");
   writeFile(dirs.wr() + "b.png", "b");
   writeFile(dirs.wr() + "downres.md5", "a.png\nAOLD\nb.png\n" + md5Of("b") + "\na.png\n-\ngone.png\n-\n");
   publish("2", {{"a.png", "new a"}, {"b.png", "b"}});
