@@ -3,6 +3,9 @@
 #include "Classes/LaunchScene.h"
 #include "Classes/common/ZynFilePlatform.h"
 #include "Classes/platform/PlatformManager.h"
+#include "Classes/platform/ZynGameAnalyticsMgr.h"
+#include "Classes/platform/ZynOnlineSDKMgr.h"
+#include "android/platform-mgr/native/NativeModule.h"
 #include "Classes/update/ZynAssetsMgr.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
@@ -15,6 +18,7 @@
 #include "engine/script/ScriptEngineManager.h"
 #include "engine/script/ScriptHost.h"
 #include "shared/extendtojsbinding.h"
+#include "shared/jsb_qx.h"
 
 #include <jsapi.h>
 
@@ -57,19 +61,19 @@ void setAndroidMsgQuene() {
   if (!g_msgQueueSwitch) return;
   g_msgQueueSwitch = false;
   engine::log("setAndroidMsgQuene: adding the native module to the platform bridge");
-  // The bridge's inbound module (one NativeModule, a function-local static) is created and
-  // installed here with platform::PlatformMgr::getInstance()->addModule.
+  // The one inbound module of the run; it lives for the process (never released).
+  static NativeModule* module = new NativeModule();
+  platform::PlatformMgr::getInstance()->addModule(module);
 }
 
 // [SECTION] application object
-GameApplication::GameApplication() {
-  // PlatformManager::InitPlatform() is called here.
-}
+GameApplication::GameApplication() { PlatformManager::InitPlatform(); }
 
 GameApplication::~GameApplication() {
   engine::AudioEngine::getInstance()->end();
-  // Then PlatformManager::DestoryPlatform(), ZynGameAnalyticsMgr::purgeSharedAnalyticsMgr() and
-  // ZynOnlineSDKMgr::purgeSharedOnlineSDKMgr(), in this order.
+  PlatformManager::DestoryPlatform();
+  ZynGameAnalyticsMgr::purgeSharedAnalyticsMgr();
+  ZynOnlineSDKMgr::purgeSharedOnlineSDKMgr();
 }
 
 GameApplication* GameApplication::sharedGameApplication() {
@@ -102,9 +106,9 @@ bool GameApplication::applicationDidFinishLaunching() {
     engine::log("GameApplication: the surface has no usable height; no design resolution");
 
   director->setContentScaleFactor(2.0f);
-  // With PlatformManager::isDebug() the frame statistics are shown here (never on Android).
+  if (PlatformManager::isDebug()) director->setDisplayStats(true);
   director->setAnimationInterval(1.0 / 30);
-  // The analytics start (ZynGameAnalyticsMgr::sharedAnalyticsMgr()->StartAnalyticsSystem()) runs here.
+  ZynGameAnalyticsMgr::sharedAnalyticsMgr()->StartAnalyticsSystem();
   ZynFilePlatform::RedirectFirstPath();
 
   // The first scene: the notice scene when slot 0 holds a stored picture that exists.
@@ -132,7 +136,7 @@ void GameApplication::applicationWillEnterForeground() {
   engine::AudioEngine* audio = engine::AudioEngine::getInstance();
   audio->resumeBackgroundMusic();
   audio->resumeAllEffects();
-  // ZynOnlineSDKMgr::sharedOnlineSDKMgr()->OnWillEnterForeground() is called here.
+  ZynOnlineSDKMgr::sharedOnlineSDKMgr()->OnWillEnterForeground();
   callGlobalIfPresent("AppDidEnterForeground");
 }
 
@@ -143,13 +147,15 @@ bool GameApplication::LaunchGameInit() {
   // engine's sprite and interval-action prototypes as their parents when they register.
   engine::jsb::addEngineBindingSets(host);
   host->addRegisterCallback(register_all_extendtojsbinding);
-  // The tenth set, register_all_qx (the namespace `qx`), is added here.
+  host->addRegisterCallback(register_all_qx);
   host->start();
   // The updater: its start-up checks run now, before any script.
   ZynAssetsMgr::GetInstance();
-  // The online SDK starts here: when ZynOnlineSDKMgr::StartOnlineSDKSystem() fails, the
-  // initialisation returns false at once. Then the analytics events "LOAD_CLIENT" and
-  // "WQZ_SDK_INIT" are pushed.
+  // The online SDK: its init result is kept in its map (no script function exists yet). When it
+  // fails the game stays on the launch scene: no event, no main script, no bridge module.
+  if (!ZynOnlineSDKMgr::sharedOnlineSDKMgr()->StartOnlineSDKSystem()) return false;
+  ZynGameAnalyticsMgr::sharedAnalyticsMgr()->PushEvent("LOAD_CLIENT", nullptr);
+  ZynGameAnalyticsMgr::sharedAnalyticsMgr()->PushEvent("WQZ_SDK_INIT", nullptr);
   engine::ScriptEngineManager::getInstance()->setScriptEngine(host);
   host->runScript("js/BasicJs/main.js");
   setAndroidMsgQuene();

@@ -1,6 +1,7 @@
 #include "Classes/LaunchScene.h"
 
 #include "Classes/GameApplication.h"
+#include "Classes/platform/ZynGameAnalyticsMgr.h"
 #include "engine/2d/Sprite.h"
 #include "engine/2d/SpriteFrameCache.h"
 #include "engine/base/Director.h"
@@ -74,5 +75,6 @@ void GameApplication::gotoLanuchScene() {
   else
     director->runWithScene(scene);
   scene->scheduleUpdate();
-  // The analytics event "WQZ_END_LAUNCH" (once per installation) is pushed here.
+  // Pushed every time the scene is shown; the manager sends it once per installation.
+  ZynGameAnalyticsMgr::sharedAnalyticsMgr()->PushEvent("WQZ_END_LAUNCH", nullptr);
 }
