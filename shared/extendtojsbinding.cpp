@@ -3,11 +3,6 @@
 #include "engine/base/Log.h"
 #include "engine/script/ClassBinding.h"
 
-// Classes whose binding files are not in the build yet are skipped (weak references are null).
-// Remove a mark once its file exists.
-__attribute__((weak)) void js_register_extendtojsbinding_ZynGameAnalyticsMgr(JSContext*, JS::HandleObject);
-__attribute__((weak)) void js_register_extendtojsbinding_ZynOnlineSDKMgr(JSContext*, JS::HandleObject);
-
 void register_all_extendtojsbinding(JSContext* cx, JS::HandleObject global) {
   JS::RootedObject ns(cx, engine::jsb::findOrCreateNamespace(cx, global, "Zyn"));
   if (!ns) {
@@ -27,6 +22,5 @@ void register_all_extendtojsbinding(JSContext* cx, JS::HandleObject global) {
       js_register_extendtojsbinding_ZynOnlineSDKMgr,
       js_register_extendtojsbinding_ZynSkeletonMgr,
   };
-  for (Register reg : classes)
-    if (reg) reg(cx, ns);
+  for (Register reg : classes) reg(cx, ns);
 }

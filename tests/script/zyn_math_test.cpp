@@ -64,6 +64,17 @@ TEST_F(ZynMathTest, NamespacePropertyIsReadOnlyAndEnumerable) {
             "true");
 }
 
+// All nine classes, in registration order, each an enumerable read-only property.
+TEST_F(ZynMathTest, NamespaceHoldsTheNineClassesInRegistrationOrder) {
+  EXPECT_EQ(value("Object.keys(Zyn).join(',')"),
+            "CommonFnArgs,VexaMovieClip,VexaMovieAction,AssetsMgr,GameAnalyticsMgr,GameSession,"
+            "Math,OnlineSDKMgr,SkeletonMgr");
+  EXPECT_EQ(value("Object.keys(Zyn).filter(function (k) {"
+                  "  var d = Object.getOwnPropertyDescriptor(Zyn, k);"
+                  "  return typeof d.value !== 'function' || d.writable || !d.enumerable; }).join(',')"),
+            "");
+}
+
 TEST_F(ZynMathTest, MethodTablesAreEnumerableAndPermanent) {
   EXPECT_EQ(value("Object.keys(Zyn.Math).sort().join(',')"),
             "clearFormula,getValue,loadFormulaToMap");
