@@ -168,8 +168,15 @@ TEST_F(UpdaterCrash, KilledAtRandomMomentsThenFinishedLeavesAConsistentState) {
   }
   for (const auto& [name, bytes] : stored) storedNames.push_back(name);
   EXPECT_EQ(listedNames, storedNames);
-  EXPECT_EQ(readFile(dirs.wr() + "downres.md5").find("\n-\n"), std::string::npos)
-      << "pending records are resolved by a finished update";
+  {
+    // A pending record may stand earlier in the file, superseded by its file's digest; none is
+    // the last word on a name after a finished update.
+    std::istringstream in(readFile(dirs.wr() + "downres.md5"));
+    std::map<std::string, std::string> last;
+    std::string name, md5;
+    while (in >> name >> md5) last[name] = md5;
+    for (const auto& [n, m] : last) EXPECT_NE(m, "-") << "pending record left for " << n;
+  }
 
   // ... every v2 file is up to date (downloaded, or packaged with the same digest) ...
   std::map<std::string, std::string> packed;
