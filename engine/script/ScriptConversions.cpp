@@ -1,8 +1,10 @@
 #include "engine/script/ScriptConversions.h"
 
+#include <js/CharacterEncoding.h>
 #include <js/Conversions.h>
 #include <js/PropertyAndElement.h>
 #include <js/String.h>
+#include <js/Utility.h>
 #include <js/experimental/TypedData.h>
 
 #include <cmath>
@@ -272,8 +274,20 @@ bool c_string_to_jsval(JSContext* cx, const char* s, JS::MutableHandleValue out)
 }
 
 bool string_to_jsstring(JSContext* cx, const std::string& s, JS::MutableHandleValue out) {
-  JSString* str = JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(s.data(), s.size()));
-  if (!str) return false;
+  JS::UTF8Chars utf8(s.data(), s.size());
+  JSString* str = JS_NewStringCopyUTF8N(cx, utf8);
+  if (!str) {
+    // Native texts come from outside too (packets, files, the Java side): a malformed sequence,
+    // such as a multi-byte character cut by a fixed-size field, becomes U+FFFD instead of failing
+    // the script call.
+    JS_ClearPendingException(cx);
+    size_t length = 0;
+    JS::TwoByteCharsZ chars = JS::LossyUTF8CharsToNewTwoByteCharsZ(cx, utf8, &length, js::MallocArena);
+    if (!chars) return false;
+    str = JS_NewUCStringCopyN(cx, chars.get(), length);
+    js_free(chars.get());
+    if (!str) return false;
+  }
   out.setString(str);
   return true;
 }

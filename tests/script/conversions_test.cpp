@@ -6,6 +6,7 @@
 
 #include "script/ScriptTestClasses.h"
 #include "support/ScriptFixture.h"
+#include "engine/script/ScriptConversions.h"
 
 namespace {
 
@@ -215,6 +216,22 @@ TEST_F(BindingTest, AllConversionsAreAttempted) {
   for (const auto& l : log.lines())
     if (l.text.find("Function: jsval_to_int32") != std::string::npos) ++conversionLines;
   EXPECT_EQ(conversionLines, 2);
+}
+
+// A native text that is not valid UTF-8 (a multi-byte character cut by a fixed-size field, a
+// stray byte) still comes back as a string, U+FFFD standing in for the bad bytes.
+TEST_F(BindingTest, MalformedUtf8ResultBecomesReplacementCharacters) {
+  JSAutoRealm realm(cx(), global());
+  JS::RootedValue v(cx());
+  ASSERT_TRUE(engine::jsb::std_string_to_jsval(cx(), std::string("a\xff" "b\xe4\xb8", 5), &v));
+  EXPECT_FALSE(JS_IsExceptionPending(cx()));
+  ASSERT_TRUE(v.isString());
+  JS::RootedObject g(cx(), global());
+  ASSERT_TRUE(JS_SetProperty(cx(), g, "fromNative", v));
+  EXPECT_EQ(value("/^a\\ufffdb\\ufffd+$/.test(fromNative)"), "true") << value("escape(fromNative)");
+  ASSERT_TRUE(engine::jsb::std_string_to_jsval(cx(), "h\xC3\xA9", &v));
+  ASSERT_TRUE(JS_SetProperty(cx(), g, "fromNative", v));
+  EXPECT_EQ(value("fromNative === 'h\\u00e9'"), "true");
 }
 
 }  // namespace
