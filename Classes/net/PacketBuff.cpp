@@ -339,7 +339,8 @@ std::string CommonFnArgs::ReadString() {
 }
 
 std::string CommonFnArgs::ReadString(int n) {
-  if (!Enough(n)) fail("ReadString", kLineReadStringN);
+  // A negative count is refused like a short one (Enough alone would let it pass).
+  if (!Enough(n) || n < 0) fail("ReadString", kLineReadStringN);
   const char* p = ReadStreamPtr(n);
   if (p == nullptr || n <= 0) return std::string();
   return std::string(p, static_cast<size_t>(n));

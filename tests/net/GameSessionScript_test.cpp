@@ -135,6 +135,27 @@ const Case kStreamCases[] = {
      "[Zyn.CommonFnArgs.prototype.WriteStream.length, Zyn.CommonFnArgs.prototype.ReadString.length].join()",
      true, "2,0"},
     {"twenty_four_methods_and_ctor", "Object.keys(Zyn.CommonFnArgs.prototype).length", true, "25"},
+    {"declared_counts",
+     "['WriteByte', 'WriteInt8', 'WriteWord', 'WriteInt16', 'WriteDWord', 'WriteInt', 'WriteInt64',"
+     " 'WriteFloat', 'WriteDouble', 'WriteString', 'WriteCString', 'WriteStream', 'ReadByte', 'ReadInt8',"
+     " 'ReadWord', 'ReadInt16', 'ReadDWord', 'ReadInt', 'ReadInt64', 'ReadFloat', 'ReadDouble', 'ReadString',"
+     " 'ReadCString', 'Enough', 'ctor'].map(function (n) { return Zyn.CommonFnArgs.prototype[n].length; }).join('')",
+     true, "1111111111120000000000010"},
+    {"WriteInt8_minus_1", "bytes(function (w) { w.WriteInt8(-1); }, 1)", true, "FF"},
+    {"WriteInt_minus_2", "bytes(function (w) { w.WriteInt(-2); }, 4)", true, "FE FF FF FF"},
+    {"WriteDouble_1", "bytes(function (w) { w.WriteDouble(1); }, 8)", true, "00 00 00 00 00 00 F0 3F"},
+    {"WriteString_number_as_text", "bytes(function (w) { w.WriteString(12); }, 4)", true, "02 00 31 32"},
+    {"ReadByte_of_Int8_minus_1", "var w = new Zyn.CommonFnArgs(); w.WriteInt8(-1); w.ReadByte()", true, "255"},
+    {"ReadWord_of_Int16_minus_2", "var w = new Zyn.CommonFnArgs(); w.WriteInt16(-2); w.ReadWord()", true,
+     "65534"},
+    {"ReadInt_minus_2", "var w = new Zyn.CommonFnArgs(); w.WriteInt(-2); w.ReadInt()", true, "-2"},
+    {"ReadCString_empty_is_null",
+     "var w = new Zyn.CommonFnArgs(); w.WriteCString(''); w.ReadCString() === null", true, "true"},
+    {"Enough_not_integer", "new Zyn.CommonFnArgs().Enough('x')", false, "Error processing arguments"},
+    {"ctor_hook_writes_the_shared_block",
+     "var S = Zyn.CommonFnArgs.extend({}); var s = new S(); s.WriteByte(7); var t = new Zyn.CommonFnArgs();"
+     " t.WriteByte(9); s.Enough(1) + ',' + s.ReadByte()",
+     true, "true,9"},
 };
 INSTANTIATE_TEST_SUITE_P(CommonFnArgs, StreamScriptTable, ::testing::ValuesIn(kStreamCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -161,6 +182,24 @@ const Case kSessionCases[] = {
      "wrong number of arguments: 1, was expecting 2"},
     {"eight_methods_and_ctor", "Object.keys(Zyn.GameSession.prototype).length", true, "9"},
     {"four_statics", "Object.keys(Zyn.GameSession).sort().join()", true, "CloseNet,InitNet,Instance,SendRawData"},
+    {"declared_counts",
+     "var p = Zyn.GameSession.prototype, c = Zyn.GameSession;"
+     " [p.IsActive, p.ConnectNewSock, p.ReleaseGameSock, p.SendData, p.BeginUpdateTick, p.EndUpdateTick,"
+     " p.BeginUpdateConnectingTick, p.EndUpdateConnectingTick, p.ctor, c.InitNet, c.CloseNet, c.Instance,"
+     " c.SendRawData].map(function (f) { return f.length; }).join('')",
+     true, "0203000000002"},
+    {"SendData_wrong_count", "new Zyn.GameSession().SendData(1, 'a')", false,
+     "wrong number of arguments: 2, was expecting 3"},
+    {"ReleaseGameSock_without_socket", "new Zyn.GameSession().ReleaseGameSock()", true, "undefined"},
+    {"ticks_from_a_script",
+     "var s = new Zyn.GameSession(); [s.BeginUpdateTick(), s.EndUpdateTick(), s.BeginUpdateConnectingTick(),"
+     " s.EndUpdateConnectingTick()].length",
+     true, "4"},
+    {"ConnectNewSock_failing_at_once_is_still_true",
+     "Zyn.GameSession.InitNet(); Zyn.GameSession.Instance().ConnectNewSock('no such host.invalid', 1)", true,
+     "true"},
+    {"CloseNet_twice", "Zyn.GameSession.InitNet(); Zyn.GameSession.CloseNet(); Zyn.GameSession.CloseNet()", true,
+     "undefined"},
 };
 
 class SessionScriptTable : public NetScriptTest, public ::testing::WithParamInterface<Case> {};
@@ -241,6 +280,24 @@ TEST_F(NetScriptTest, AScriptConnectsSendsAndReceives) {
   framesUntil("disconnects.length > 0");
   EXPECT_EQ(value("disconnects.join()"), "12");
   EXPECT_EQ(value("session.IsActive()"), "false");
+}
+
+TEST_F(NetScriptTest, WithoutAPacketHandlerPacketsAreFreedWithoutAScriptCall) {
+  TcpPeer peer;
+  run("var connected = false; function OnNetConnectCallback(code) { connected = code === 0; }"
+      "var OnNetPacketHandle = undefined;"
+      "Zyn.GameSession.InitNet();"
+      "Zyn.GameSession.Instance().ConnectNewSock('127.0.0.1', " + std::to_string(peer.port()) + ");");
+  framesUntil("connected");
+  ASSERT_TRUE(peer.accept());
+  ASSERT_TRUE(peer.write(std::string("\x04\x00\x01\x00\x05\x00\x02\x00\x09", 9)));
+  for (int i = 0; i < 10; ++i) {
+    waitReadable(*GameSession::s_pGameSession->GetSocket(), 20);
+    frame();
+  }
+  EXPECT_EQ(GameSession::s_pGameSession->GetQueuedCount(), 0u);
+  EXPECT_TRUE(GameSession::s_pGameSession->IsActive());
+  EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(NetScriptTest, ACallbackThatIsNotAFunctionIsReportedAsAScriptError) {

@@ -118,6 +118,32 @@ TEST_F(GameSessionTest, AConnectStartsTheSessionTick) {
   EXPECT_FALSE(tickScheduled(GameSession::kConnectingTickKey));
 }
 
+TEST_F(GameSessionTest, TheSessionTickRunsEvery30Milliseconds) {
+  TcpPeer peer;
+  connect(peer);
+  session()->EndUpdateTick();
+  session()->BeginUpdateTick();  // a fresh clock
+  PacketBuff* packet = PacketBuff::Create(4);
+  packet->SetOpcode(77);
+  session()->QueuePacket(packet);
+  frame(0.02f);  // starts the clock
+  frame(0.02f);  // 0.02 s
+  EXPECT_EQ(script.events, std::vector<std::string>{"connect 0"});
+  frame(0.02f);  // 0.04 s: the tick runs and hands the packet over
+  EXPECT_EQ(script.events, (std::vector<std::string>{"connect 0", "packet 77 "}));
+}
+
+TEST_F(GameSessionTest, TheConnectingCheckRunsEveryFrame) {
+  TcpPeer peer(0);
+  peer.fillAcceptQueue();
+  GameSession::InitNet();
+  session()->ConnectNewSock("127.0.0.1", peer.port());
+  ASSERT_EQ(session()->GetSocket()->GetState(), SOCKET_STATE_CONNECTING);
+  for (int i = 0; i < 5; ++i) frame(0.001f);  // the first frame starts the clock
+  EXPECT_NEAR(session()->GetSocket()->GetConnectingTime(), 0.004f, 1e-5f);
+  EXPECT_TRUE(script.events.empty());
+}
+
 TEST_F(GameSessionTest, ARefusedConnectIsReportedWithItsCode) {
   ClosedPort closed;
   GameSession::InitNet();

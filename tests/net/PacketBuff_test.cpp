@@ -94,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                      expectRead(&CommonFnArgs::ReadByte, uint8_t(255))},
         EncodingCase{"Int8 -1", [](CommonFnArgs& a) { a.WriteInt8(-1); }, {0xFF},
                      expectRead(&CommonFnArgs::ReadInt8, int8_t(-1))},
+        EncodingCase{"Int8 -1 read as Byte", [](CommonFnArgs& a) { a.WriteInt8(-1); }, {0xFF},
+                     expectRead(&CommonFnArgs::ReadByte, uint8_t(255))},
         EncodingCase{"Int8 300 keeps the low 8 bits", [](CommonFnArgs& a) { a.WriteInt8(300); }, {0x2C},
                      expectRead(&CommonFnArgs::ReadInt8, int8_t(44))},
         EncodingCase{"Word 70000 keeps the low 16 bits", [](CommonFnArgs& a) { a.WriteWord(70000); }, {0x70, 0x11},
@@ -128,6 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
                      expectString(&CommonFnArgs::ReadCString, "abc")},
         EncodingCase{"CString empty", [](CommonFnArgs& a) { a.WriteCString(""); }, {0x00},
                      expectString(&CommonFnArgs::ReadCString, "")},
+        EncodingCase{"Stream read as String n", [](CommonFnArgs& a) { a.WriteStream("x\0z", 3); }, {'x', 0, 'z'},
+                     [](CommonFnArgs& a) -> std::string {
+                       std::string got = a.ReadString(3);
+                       return got == std::string("x\0z", 3) ? "" : "read \"" + got + "\"";
+                     }},
         EncodingCase{"Stream", [](CommonFnArgs& a) { a.WriteStream("\x01\x02\x03", 3); }, {1, 2, 3},
                      [](CommonFnArgs& a) -> std::string {
                        char out[3];
@@ -235,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShortReadCase{"String(n) short", {'a', 'b'},
                       [](CommonFnArgs& a) { return a.ReadString(3).empty(); }, {{"ReadString", 242}, {"ReadStreamPtr", 274}}},
         ShortReadCase{"String(n) negative", {'a', 'b'},
-                      [](CommonFnArgs& a) { return a.ReadString(-1).empty(); }, {{"ReadStreamPtr", 274}}},
+                      [](CommonFnArgs& a) { return a.ReadString(-1).empty(); }, {{"ReadString", 242}, {"ReadStreamPtr", 274}}},
         ShortReadCase{"CString without NUL", {'a', 'b', 'c'},
                       [](CommonFnArgs& a) { return a.ReadCString().empty(); }, {{"ReadCString", 250}}},
         ShortReadCase{"CString on nothing", {}, [](CommonFnArgs& a) { return a.ReadCString().empty(); },

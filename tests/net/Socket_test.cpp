@@ -379,6 +379,52 @@ TEST_F(SplitterTest, ALargeFrameFirstGrowsTheSendRing) {
   EXPECT_EQ(peer.read(20000), frame(77, payload));
 }
 
+// Fills the send ring up to its 8 MiB limit without sending, as bytes not yet out would.
+void fillSendRingToItsLimit(PackSocket& socket) {
+  const std::string chunk(1 << 20, 'f');
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(socket.BurstWriteBuff(chunk.data(), static_cast<unsigned>(chunk.size())));
+  ASSERT_EQ(socket.GetSendBuffer().GetCapacity(), CircularBuffer::kMaxCapacity);
+  ASSERT_EQ(socket.GetSendBuffer().GetFreeSize(), 0u);
+}
+
+PacketBuff packetOf(unsigned short code, const std::string& payload) {
+  PacketBuff packet(static_cast<unsigned short>(payload.size() + 4));
+  packet.SetOpcode(code);
+  packet.SetData(payload.data(), static_cast<unsigned short>(payload.size()));
+  return packet;
+}
+
+TEST_F(SplitterTest, AFrameThatFindsTheSendRingFullWaitsInThePendingQueue) {
+  connect();
+  fillSendRingToItsLimit(*socket);
+  PacketBuff a = packetOf(5, "first");
+  PacketBuff b = packetOf(6, "second");
+  EXPECT_EQ(socket->SendPacket(&a), PackSocket::OUT_WAIT);
+  EXPECT_EQ(socket->SendPacket(&b), PackSocket::OUT_WAIT);
+  EXPECT_EQ(socket->GetPendingCount(), 2u);
+  socket->UpdateSendQueue();  // still no room: both keep waiting
+  EXPECT_EQ(socket->GetPendingCount(), 2u);
+
+  // The ring's bytes are gone (as if sent); the next pass sends the waiting frames in order.
+  CircularBuffer& ring = socket->GetSendBuffer();
+  ring.IncrementRead(ring.GetUsedSize());
+  socket->UpdateSendQueue();
+  EXPECT_EQ(socket->GetPendingCount(), 0u);
+  EXPECT_EQ(peer.read(9 + 10), frame(5, "first") + frame(6, "second"));
+  EXPECT_EQ(socket->GetState(), SOCKET_STATE_CONNECTED);
+}
+
+TEST_F(SplitterTest, WaitingFramesOfADisconnectedSocketAreDroppedByTheNextPass) {
+  connect();
+  fillSendRingToItsLimit(*socket);
+  PacketBuff a = packetOf(5, "lost");
+  ASSERT_EQ(socket->SendPacket(&a), PackSocket::OUT_WAIT);
+  socket->Disconnect(NET_ERR_CLOSED_LOCAL);
+  EXPECT_EQ(socket->GetPendingCount(), 1u) << "kept until the next pass";
+  socket->UpdateSendQueue();
+  EXPECT_EQ(socket->GetPendingCount(), 0u);
+}
+
 TEST(SocketSendTest, APacketSentWhileConnectingIsDropped) {
   TcpPeer peer(0);
   peer.fillAcceptQueue();
