@@ -1,4 +1,4 @@
-// The game initialisation and the foreground handler around the online SDK: a failed SDK start
+// The library's load hook; the game initialisation and the foreground handler around the online SDK: a failed SDK start
 // stops the initialisation before the events, the main script and the bridge module; the SDK
 // hears of the foreground after the audio resumed and before the script does.
 #include "Classes/GameApplication.h"
@@ -6,6 +6,7 @@
 #include "Classes/platform/TorviOnlineSDK.h"
 #include "Classes/platform/ZynOnlineSDKMgr.h"
 #include "ShellFixture.h"
+#include "android/native/JniHelper.h"
 #include "android/platform-mgr/native/PlatformMgr.h"
 #include "engine/base/Director.h"
 #include "engine/platform/AudioEngine.h"
@@ -14,6 +15,9 @@
 #include "engine/script/ScriptHost.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <jni.h>
 
 #include <ostream>
 #include <string>
@@ -125,6 +129,21 @@ TEST_F(SdkGameInitTest, ForegroundTellsTheSdkAfterTheAudioAndBeforeTheScript) {
   EXPECT_EQ(0u, FakeSdk::s_probesAtForeground) << "and before the script";
   ASSERT_EQ(1u, probes().size());
   EXPECT_EQ("foreground", probes()[0].what);
+}
+
+// [SECTION] load hook
+// The JVM ran the hook when it loaded the library; called again it hands over the same VM and
+// asks for JNI 1.4, and nothing else happens (no application object).
+TEST_F(SdkGameInitTest, LoadHookHandsOverTheVmAndAsksForJni14) {
+  ASSERT_TRUE(testsupport::Jvm::libraryHasLoadHook());
+  using LoadHook = jint (*)(JavaVM*, void*);
+  auto hook = reinterpret_cast<LoadHook>(::dlsym(RTLD_DEFAULT, "JNI_OnLoad"));
+  ASSERT_NE(nullptr, hook);
+  EXPECT_EQ(testsupport::Jvm::vm(), engine::JniHelper::getJavaVM());
+  EXPECT_EQ(0x10004, hook(testsupport::Jvm::vm(), nullptr));
+  EXPECT_EQ(testsupport::Jvm::vm(), engine::JniHelper::getJavaVM());
+  EXPECT_EQ(nullptr, engine::Application::getInstance());
+  EXPECT_FALSE(IsAppInited());
 }
 
 }  // namespace
