@@ -278,15 +278,19 @@ TEST_F(SplitterTest, FramesSplitAcrossReceivesWrapASmallRing) {
   // Chunks of odd sizes, each one receive; the splitter takes frames out as they complete.
   size_t at = 0;
   const size_t sizes[] = {5, 3, 9, 1, 7, 11, 2, 13};
+  bool wrapped = false;  // a receive went to the start of the ring behind a partial frame at its end
+  const CircularBuffer& ring = socket->GetRecvBuffer();
   for (int i = 0; at < all.size(); ++i) {
     const size_t n = std::min(sizes[i % 8], all.size() - at);
     ASSERT_TRUE(peer.write(all.substr(at, n)));
     at += n;
     ASSERT_TRUE(waitReadable(*socket));
+    wrapped = wrapped || (ring.GetUsedSize() > 0 && ring.GetWriteBuffer() < ring.GetReadBuffer());
     socket->BurstRecv();
   }
   receive(frames.size());
   EXPECT_EQ(socket->packets, frames);
+  EXPECT_TRUE(wrapped) << "the chunks never made the ring wrap";
   EXPECT_EQ(socket->GetRecvBuffer().GetCapacity(), 16u) << "frames up to the ring's size never grow it";
 }
 
