@@ -87,10 +87,12 @@ void HttpClient::send(HttpRequest* request) {
 
 void HttpClient::deliver(HttpResponse* response) {
   // The response is released on the GL thread: when the completion has run, or when the
-  // scheduler drops it unrun.
+  // scheduler drops it unrun. The holder is moved into the completion so that this thread keeps
+  // no reference: the GL thread may run and drop the completion before this function returns,
+  // and a last release here would free the response, its request and the request's target on
+  // the worker (reference counts are not atomic).
   std::shared_ptr<HttpResponse> holder(response, [](HttpResponse* r) { r->release(); });
-  std::shared_ptr<bool> alive = m_pAlive;
-  m_pScheduler->performFunctionInGLThread([this, holder, alive] {
+  m_pScheduler->performFunctionInGLThread([this, holder = std::move(holder), alive = m_pAlive] {
     if (*alive) holder->getHttpRequest()->invokeResponseCallback(this, holder.get());
   });
 }

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,6 +152,18 @@ INSTANTIATE_TEST_SUITE_P(
         GetCase{"ResetMidBodyResumes", 20000, {HttpStep::resetMidBody(6000)}, HttpStep::serve(), true, 2, 206, ""},
         // Time-outs that brought bytes start the count again, so more than ten attempts finish.
         GetCase{"TwelveProductiveTimeouts", 3000, repeat(HttpStep::stallMidBody(200), 12), HttpStep::serve(), true, 13, 206, ""},
+        // A productive time-out clears the count: 5 empty + 9 empty attempts around it do not end it.
+        GetCase{"ProductiveTimeoutClearsTheCount", 100,
+                [] {
+                  auto s = repeat(HttpStep::stallBeforeHeaders(), 5);
+                  s.push_back(HttpStep::stallMidBody(30));
+                  for (int i = 0; i < 9; ++i) s.push_back(HttpStep::stallBeforeHeaders());
+                  return s;
+                }(),
+                HttpStep::serve(), true, 16, 206, ""},
+        // A receive error counts even when it brought bytes: ten resets in a row end the transfer.
+        GetCase{"TenResetsEndTheTransfer", 20000, repeat(HttpStep::resetMidBody(100), 12), HttpStep::serve(), false, 10, 206,
+                "Recv failure"},
         GetCase{"NineEmptyStallsThenServed", 100, repeat(HttpStep::stallBeforeHeaders(), 9), HttpStep::serve(), true, 10, 200, ""},
         GetCase{"TenEmptyStallsFail", 100, repeat(HttpStep::stallBeforeHeaders(), 12), HttpStep::serve(), false, 10, 0, "imed out"},
         GetCase{"NotFoundNoRetry", 100, {HttpStep::withStatus(404, "gone")}, HttpStep::serve(), false, 1, 404, "404"},
@@ -368,6 +381,56 @@ TEST_F(HttpClientTest, TheTargetIsRetainedUntilTheRequestGoes) {
   EXPECT_EQ(target->getReferenceCount(), 1u);
   target->release();
   EXPECT_EQ(destroyed, 1);
+}
+
+// Reference counts are not atomic: the last reference to a response, its request and the
+// request's target must go on the GL thread, whichever thread finishes with the completion last.
+class ThreadRecordingTarget : public engine::Ref {
+ public:
+  explicit ThreadRecordingTarget(std::vector<std::thread::id>* destroyedOn) : m_pDestroyedOn(destroyedOn) {}
+  ~ThreadRecordingTarget() override {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    m_pDestroyedOn->push_back(std::this_thread::get_id());
+  }
+  void onDone(HttpClient*, HttpResponse*) { ++*s_pDone; }
+  static int* s_pDone;
+  static std::mutex s_mutex;  // a wrong thread must not also corrupt the record
+
+ private:
+  std::vector<std::thread::id>* m_pDestroyedOn;
+};
+int* ThreadRecordingTarget::s_pDone = nullptr;
+std::mutex ThreadRecordingTarget::s_mutex;
+
+TEST_F(HttpClientTest, TargetsAreReleasedOnTheGlThread) {
+  server.setBody("/t", "t");
+  constexpr int kRequests = 200;
+  std::vector<std::thread::id> destroyedOn;
+  destroyedOn.reserve(kRequests);
+  int done = 0;
+  ThreadRecordingTarget::s_pDone = &done;
+  for (int i = 0; i < kRequests; ++i) {
+    auto* target = new ThreadRecordingTarget(&destroyedOn);
+    auto* request = new HttpRequest();
+    request->setRequestType(HttpRequest::Type::GET);
+    request->setUrl(server.url("/t"));
+    request->setResponseCallback(target, &ThreadRecordingTarget::onDone);
+    target->release();  // the request holds the last reference
+    client->send(request);
+    request->release();
+  }
+  // Frames back to back, so the GL thread often finishes with a completion before the worker has
+  // left the code that handed it over.
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  auto destroyedCount = [&] {
+    std::lock_guard<std::mutex> lock(ThreadRecordingTarget::s_mutex);
+    return destroyedOn.size();
+  };
+  while ((done < kRequests || destroyedCount() < size_t(kRequests)) && std::chrono::steady_clock::now() < deadline)
+    Director::getInstance()->mainLoop(1.0f / 30.0f);
+  ASSERT_EQ(done, kRequests);
+  ASSERT_EQ(destroyedOn.size(), size_t(kRequests));
+  for (const std::thread::id& id : destroyedOn) EXPECT_EQ(id, std::this_thread::get_id());
 }
 
 TEST_F(HttpClientTest, DestroyStopsPromptlyDuringATransferAndDropsTheQueue) {
