@@ -82,6 +82,18 @@ TEST_F(ZynMathTest, MethodTablesAreEnumerableAndPermanent) {
   EXPECT_EQ(value("Object.keys(Zyn.Math.prototype).sort().join(',')"), "autorelease,ctor");
 }
 
+// The two lines name the bindings' file and the binding function, then the message.
+TEST_F(ZynMathTest, InvalidNativeObjectLogNamesTheMathBinding) {
+  android_log::Capture log;
+  EXPECT_EQ(error("Zyn.Math.prototype.autorelease.call({})"), "Invalid Native Object");
+  std::vector<android_log::Line> lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].text.rfind("jsb: ERROR: File shared/extendtojsbinding: Line: ", 0), 0u) << lines[0].text;
+  EXPECT_NE(lines[0].text.find(", Function: js_extendtojsbinding_ZynMath_autorelease"), std::string::npos)
+      << lines[0].text;
+  EXPECT_EQ(lines[1].text, "Invalid Native Object");
+}
+
 TEST_F(ZynMathTest, NanInCountedStaticLogsConversionError) {
   android_log::Capture log;
   EXPECT_EQ(error("Zyn.Math.getValue('hp', NaN)"), "wrong number of arguments");
