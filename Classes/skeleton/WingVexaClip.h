@@ -17,8 +17,14 @@ class WingVexaClip : public VexaMovieClip {
   static constexpr int kBackWingZ = 9;
   static constexpr int kFrontWingZ = 11;
   static constexpr int kWingFolderBase = 50000;
-  static int backWingSkeleton(int parentSkeleton) { return 2 * parentSkeleton + 49999; }
-  static int frontWingSkeleton(int parentSkeleton) { return 2 * parentSkeleton + 50000; }
+  // Computed modulo 2^32, so a far negative parent id (which also takes wings) wraps instead of
+  // overflowing.
+  static int backWingSkeleton(int parentSkeleton) {
+    return static_cast<int>(2u * static_cast<unsigned>(parentSkeleton) + 49999u);
+  }
+  static int frontWingSkeleton(int parentSkeleton) {
+    return static_cast<int>(2u * static_cast<unsigned>(parentSkeleton) + 50000u);
+  }
 
   // A wing of skeleton `wingSkeletonId` with every registered part in `wingSuit`
   // (autoreleased), or null.

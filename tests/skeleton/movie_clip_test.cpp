@@ -6,6 +6,7 @@
 #include "engine/2d/SpriteBatchNode.h"
 #include "engine/2d/SpriteFrame.h"
 #include "engine/2d/SpriteFrameCache.h"
+#include "engine/2d/TextureAtlas.h"
 #include "engine/base/Director.h"
 #include "engine/renderer/Texture.h"
 #include "engine/renderer/TextureCache.h"
@@ -80,6 +81,9 @@ TEST_F(MovieClipTest, NewClipHasNoActionAndTheDefaultRate) {
   EXPECT_EQ(clip->getRoleSprite()->getTag(), 1234);
   EXPECT_EQ(clip->getRoleSprite()->getLocalZOrder(), 10);
   EXPECT_EQ(clip->getRoleSprite()->getParent(), clip);
+  EXPECT_EQ(clip->getRoleSprite()->getPosition(), engine::Vec2(0, 0));
+  EXPECT_EQ(clip->getRoleSprite()->getAnchorPoint(), engine::Vec2(0, 0));
+  EXPECT_TRUE(clip->getRoleSprite()->isCascadeColorEnabled());
   EXPECT_EQ(clip->getAnchorPoint(), engine::Vec2(0, 0));
   EXPECT_TRUE(clip->IsActionExist("walk"));
   EXPECT_FALSE(clip->IsActionExist("fly"));
@@ -482,6 +486,28 @@ TEST_F(MovieClipTest, PictureChangesOnlyWhenTheFrameIdsChange) {
   EXPECT_EQ(shownFile(sprite), path("npc/textrue/12/1/3_1_1.png"));
 }
 
+TEST_F(MovieClipTest, PictureSwapMakesThePartWhiteAndAnchorsItFromTheLastMatchingSymbol) {
+  SkeletonBuilder b;
+  b.symbol(3, 1, 1, 0, 0).symbol(3, 2, 1, 8, 4).symbol(3, 1, 1, 16, 16).symbol(3, 2, 1, 12, 6);
+  b.action("a", 3).track(3, 0).frame(frameAt(0, 1, 1)).frame(frameAt(1, 2, 1)).frame(frameAt(2, 1, 1));
+  writeSkeleton(kSke, b);
+  writePicture("npc/textrue/12/1/3_2_1.png", 6, 6);  // 3_1_1 is 8 x 8
+  VexaMovieClip* clip = makeClip();
+  clip->SetAction("a", true);
+  VexaSpriteNode* sprite = clip->getPartSprite(3);
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->getAnchorPoint(), engine::Vec2(0.0f, 1.0f)) << "a new sprite takes the first symbol";
+  clip->setColor(engine::Color3B(10, 20, 30));
+
+  clip->UpdateMovieClip(clip->getSecondPerFrame());  // frame 1: (2, 1), symbols (8, 4) and (12, 6)
+  EXPECT_EQ(shownFile(sprite), path("npc/textrue/12/1/3_2_1.png"));
+  EXPECT_EQ(sprite->getColor(), engine::Color3B(255, 255, 255));
+  EXPECT_EQ(sprite->getAnchorPoint(), engine::Vec2(1.0f, 0.5f));
+
+  clip->UpdateMovieClip(clip->getSecondPerFrame());  // frame 2: (1, 1), symbols (0, 0) and (16, 16)
+  EXPECT_EQ(sprite->getAnchorPoint(), engine::Vec2(1.0f, 0.0f));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Suits
 // ---------------------------------------------------------------------------------------------
@@ -558,6 +584,8 @@ TEST_F(MovieClipTest, PoolReusesTheLastReturnedSpriteFirst) {
   clip->SetAction("idle", true);  // returns 2 then 3 (ascending part id); "idle" makes part 3 only
   EXPECT_EQ(clip->getPartSprite(3), part3) << "the last sprite returned comes back first";
   EXPECT_EQ(VexaSpriteNode::getPooledNodeCount(), 1u);
+  EXPECT_EQ(part2->getTexture(), nullptr) << "a pooled sprite holds no texture";
+  EXPECT_EQ(part2->getParent(), nullptr);
   clip->SetAction("walk", true);  // pool: [2, 3]; tracks in file order: 3 takes 3, 2 takes 2
   EXPECT_EQ(clip->getPartSprite(3), part3);
   EXPECT_EQ(clip->getPartSprite(2), part2);
@@ -603,6 +631,10 @@ TEST_F(MovieClipTest, BatchModeDrawsPartsFromTheAtlasAndForwardsTheRenderMode) {
   ASSERT_NE(clip->getBatchNode(), nullptr);
   EXPECT_EQ(clip->getBatchNode()->getParent(), clip->getRoleSprite());
   EXPECT_EQ(clip->getBatchNode()->getLocalZOrder(), 10);
+  EXPECT_EQ(clip->getBatchNode()->getPosition(), engine::Vec2(0, 0));
+  EXPECT_EQ(clip->getBatchNode()->getAnchorPoint(), engine::Vec2(0, 0));
+  ASSERT_NE(clip->getBatchNode()->getTextureAtlas(), nullptr);
+  EXPECT_EQ(clip->getBatchNode()->getTextureAtlas()->getCapacity(), 30u);
   clip->SetAction("walk", true);
   EXPECT_EQ(clip->getPartSprite(3)->getParent(), clip->getBatchNode());
   EXPECT_EQ(clip->getPartSprite(3)->getTexture(), clip->getBatchNode()->getTexture());

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <ostream>
 
 using testsupport::FrameValues;
@@ -58,6 +59,7 @@ TEST_P(WingNumberingTest, WingsUseTheNumberedSkeletons) {
 INSTANTIATE_TEST_SUITE_P(Table, WingNumberingTest,
                          ::testing::Values(WingCase{3, true, 50005, 50006}, WingCase{0, true, 49999, 50000},
                                            WingCase{9, true, 50017, 50018}, WingCase{-1, true, 49997, 49998},
+                                           WingCase{INT_MIN, true, 49999, 50000},  // 2 x INT_MIN wraps to 0
                                            WingCase{4, false, 0, 0}, WingCase{10, false, 0, 0},
                                            WingCase{100, false, 0, 0}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
