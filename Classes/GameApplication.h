@@ -19,8 +19,10 @@ class GameApplication : private engine::Application {
   static void gotoLanuchScene();
   // Shows the notice scene with the stored notice pictures.
   static void gotoWebViewScene();
-  // The game initialisation: registers the script binding sets, starts the script host, makes
-  // it the engine's script engine and runs "js/BasicJs/main.js". True when it ran to the end.
+  // The game initialisation: registers the script binding sets, starts the script host, creates
+  // the updater, starts the online SDK, pushes "LOAD_CLIENT" and "WQZ_SDK_INIT", makes the host
+  // the engine's script engine, runs "js/BasicJs/main.js" and installs the bridge module. True
+  // when it ran to the end; false when the online SDK did not start (nothing after that ran).
   static bool LaunchGameInit();
 
   // The design size for a frame: width frameW / (frameH / 320), height 320, in single precision.
