@@ -66,8 +66,12 @@ class MakeAllDir : public FilePlatformTest, public ::testing::WithParamInterface
 TEST_P(MakeAllDir, MakesTheDirectoriesUpToTheLastSeparator) {
   const MakeCase& c = GetParam();
   EXPECT_EQ(c.result, ZynFilePlatform::MakeAllDir(p(c.path).c_str()));
-  if (c.made) EXPECT_TRUE(fs::is_directory(p(c.made))) << c.made;
-  if (c.notMade) EXPECT_FALSE(fs::exists(p(c.notMade))) << c.notMade;
+  if (c.made) {
+    EXPECT_TRUE(fs::is_directory(p(c.made))) << c.made;
+  }
+  if (c.notMade) {
+    EXPECT_FALSE(fs::exists(p(c.notMade))) << c.notMade;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
