@@ -83,8 +83,6 @@ class VexaMovieClip : public engine::Sprite {
   // Refuses 0 (logged): a frame rate of 0 has no frame time.
   void SetFPS(unsigned short fps);
   unsigned short GetFPS() const { return m_uFps; }
-  virtual float getSecondPerFrame() const { return m_fSecondPerFrame; }
-  virtual unsigned short getCurrentFrame() const { return m_uCurFrame; }
   float getElapsed() const { return m_fElapsed; }
 
   // Scale the role sprite (the clip node keeps scale 1).
@@ -105,6 +103,9 @@ class VexaMovieClip : public engine::Sprite {
   virtual const char* MakeTempPathUseBatchPng(unsigned char unused);
   virtual const char* MakeTempPayhUseBatchSuitFrame(unsigned char part, unsigned char suit, unsigned char texId1,
                                                     unsigned char texId2);
+  // Declared after the path builders: the clip's own virtual operations keep this order.
+  virtual float getSecondPerFrame() const { return m_fSecondPerFrame; }
+  virtual unsigned short getCurrentFrame() const { return m_uCurFrame; }
 
   // The full path of an existing picture file, or "" (with the fall-back to ids 1 when allowed).
   std::string GetFileFullPath(unsigned char part, unsigned char suit, unsigned char texId1, unsigned char texId2,

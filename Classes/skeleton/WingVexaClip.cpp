@@ -18,6 +18,9 @@ WingVexaClip::~WingVexaClip() = default;
 
 void WingVexaClip::RefreshParentAction(const std::string& name, unsigned short frame, float elapsed) {
   SetAction(name, true);
+  // Without the action (the wing skeleton lacks it, or the parent has none) there is no frame
+  // to take: the wing keeps its frame and time and shows nothing.
+  if (!m_pCurAction) return;
   // The wing's action may be shorter than the parent's: stop at its own last frame.
   const unsigned short total = getTotalFrame();
   m_uCurFrame = total == 0 ? 0 : std::min<unsigned short>(frame, static_cast<unsigned short>(total - 1));

@@ -33,7 +33,8 @@ class WingVexaClip : public VexaMovieClip {
   explicit WingVexaClip(unsigned char wingSuit) : m_uWingSuit(wingSuit) {}
   ~WingVexaClip() override;
 
-  // Plays the parent's action from its frame and elapsed time.
+  // Plays the parent's action from its frame and elapsed time; nothing more when the wing has no
+  // such action.
   void RefreshParentAction(const std::string& name, unsigned short frame, float elapsed);
   // Another wing suit (nothing when it is the current one, whatever `batch` says).
   void SetWingSuitID(unsigned char wingSuit, bool batch, const std::string& name, unsigned short frame,

@@ -145,6 +145,19 @@ TEST_F(WingClipTest, WingsOfAClipWithoutActionShowNothing) {
   EXPECT_TRUE(clip->getFrontWing()->getPartSprites().empty());
 }
 
+TEST_F(WingClipTest, RefreshWithAnActionTheWingLacksDoesNothing) {
+  WingVexaClip* wing = WingVexaClip::create(50005, 2, false);
+  ASSERT_NE(wing, nullptr);
+  wing->RefreshParentAction("fly", 7, 0.5f);
+  EXPECT_EQ(wing->GetAction(), "ACTION_INVALID");
+  EXPECT_EQ(wing->getCurrentFrame(), 0);
+  EXPECT_EQ(wing->getElapsed(), 0.0f) << "no frame and no time taken";
+  EXPECT_TRUE(wing->getPartSprites().empty());
+  wing->RefreshParentAction("walk", 7, 0.01f);
+  EXPECT_EQ(wing->getCurrentFrame(), 7);
+  EXPECT_EQ(wing->getElapsed(), 0.01f);
+}
+
 TEST_F(WingClipTest, AWingGetsNoWingsOfItsOwn) {
   // Parent -25000 has the back wing skeleton -1, an id that would otherwise take wings.
   VexaMovieClip* parent = VexaMovieClip::create(-25000, false);
