@@ -129,8 +129,12 @@ const Case kCases[] = {
      true, "-7"},
     {"mgr_touch_priority_action", "Zyn.SkeletonMgr.setLayerAndChildTouchPriority(Zyn.VexaMovieAction.create(c, 'walk'), 1)",
      false, "Invalid Native Object"},
-    {"mgr_lengths", "[Zyn.SkeletonMgr.prototype.AddSkeletonPart.length, Zyn.SkeletonMgr.setLayerAndChildTouchPriority.length].join()",
-     true, "2,2"},
+    {"mgr_lengths",
+     "var p = Zyn.SkeletonMgr.prototype, s = Zyn.SkeletonMgr;"
+     "[p.InitSkeletonDatas, p.CleanSkeletonData, p.AddSkeletonPart, p.autorelease, p.MakeSkeletonData, p.ctor,"
+     " s.sharedSkeletonMgr, s.setLayerAndChildTouchPriority, s.purgeSharedSkeletonMgr]"
+     ".map(function (f) { return f.length; }).join()",
+     true, "0,1,2,0,1,0,0,2,0"},
     // VexaMovieClip
     {"clip_create_one_argument", "Zyn.VexaMovieClip.create(12)", false, "wrong number of arguments"},
     {"clip_create_bad_id", "Zyn.VexaMovieClip.create(NaN, false)", false, "Error processing arguments"},
@@ -144,8 +148,12 @@ const Case kCases[] = {
     {"clip_method_on_manager", "Zyn.VexaMovieClip.prototype.setScaleX.call(other, 2)", false, "Invalid Native Object"},
     {"clip_new_has_no_skeleton", "new Zyn.VexaMovieClip().IsActionExist('walk')", true, "false"},
     {"clip_new_with_argument", "new Zyn.VexaMovieClip(1)", false, "wrong number of arguments: 1, was expecting 0"},
-    {"clip_lengths", "[c.SetWingSuit.length, c.ChangeSkeSuit.length, Zyn.VexaMovieClip.create.length].join()", true,
-     "2,3,2"},
+    {"clip_lengths",
+     "var q = Zyn.VexaMovieClip.prototype;"
+     "[q.setScaleX, q.setScaleY, q.SetWingSuit, q.setOpacity, q.IsActionExist, q.ChangePartSuit, q.ChangeSkeSuit,"
+     " q.setColor, q.ctor, Zyn.VexaMovieClip.create, Zyn.VexaMovieAction.create]"
+     ".map(function (f) { return f.length; }).join()",
+     true, "1,1,2,1,1,2,3,1,0,2,2"},
     // VexaMovieAction
     {"action_create_two", "Zyn.VexaMovieAction.create(c, 'walk') instanceof Zyn.VexaMovieAction", true, "true"},
     {"action_create_only_clip", "Zyn.VexaMovieAction.create(c)", false, "wrong number of arguments"},
