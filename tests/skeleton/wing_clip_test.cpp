@@ -128,6 +128,21 @@ TEST_F(WingClipTest, WingsJoinAtTheParentsFrameAndFollowIt) {
   EXPECT_EQ(clip->getFrontWing()->getCurrentFrame(), 0);
 }
 
+TEST_F(WingClipTest, ChangingTheParentsSkeletonKeepsItsWings) {
+  clip->SetAction("walk", true);
+  clip->SetWingSuit(2, false);
+  WingVexaClip* back = clip->getBackWing();
+  WingVexaClip* front = clip->getFrontWing();
+  ASSERT_NE(back, nullptr);
+  clip->ChangeSkeSuit(5, 1, false);
+  EXPECT_EQ(clip->getSkeletonId(), 5);
+  EXPECT_EQ(clip->getBackWing(), back);
+  EXPECT_EQ(clip->getFrontWing(), front);
+  EXPECT_EQ(back->getSkeletonId(), 50005) << "the wings keep the old skeleton's numbers";
+  EXPECT_EQ(back->GetAction(), "walk");
+  EXPECT_EQ(back->getParent(), clip->getRoleSprite());
+}
+
 TEST_F(WingClipTest, ShorterWingActionStopsAtItsOwnLastFrame) {
   writeSkeleton(50005, wingSkeleton(4));
   clip->SetAction("walk", true);
