@@ -212,6 +212,20 @@ TEST_F(MovieClipTest, PartWithoutItsSymbolGetsNoSpriteEvenWithAPicture) {
   EXPECT_EQ(clip->getPartSprite(3), nullptr);
 }
 
+TEST_F(MovieClipTest, FallBackPictureIsAnchoredWithTheSymbolAskedFor) {
+  // The frame asks for (4, 5); only the picture 3_4_1 (8 x 8) exists. The symbol (3, 4, 5)
+  // places it, not the symbol of the picture found.
+  writeSkeleton(kSke, SkeletonBuilder().symbol(3, 4, 1, 0, 0).symbol(3, 4, 5, 8, 8).action("a", 1).fullTrack(
+                          3, 0, frameAt(0, 4, 5)));
+  writePicture("npc/textrue/12/1/3_4_1.png", 8, 8);
+  VexaMovieClip* clip = makeClip();
+  clip->SetAction("a", true);
+  VexaSpriteNode* sprite = clip->getPartSprite(3);
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(shownFile(sprite), path("npc/textrue/12/1/3_4_1.png"));
+  EXPECT_EQ(sprite->getAnchorPoint(), engine::Vec2(0.5f, 0.5f));
+}
+
 TEST_F(MovieClipTest, DownloadedPictureComesFirst) {
   writePicture("../writable/npc/textrue/12/1/3_1_1.png", 4, 4);
   VexaMovieClip* clip = makeClip();
