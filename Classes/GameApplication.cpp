@@ -162,8 +162,10 @@ bool GameApplication::LaunchGameInit() {
   return true;
 }
 
-// The notice scene is built with the notice pictures; until it exists the choice only logs and
-// shows nothing.
-__attribute__((weak)) void GameApplication::gotoWebViewScene() {
-  engine::log("GameApplication: the notice scene is not part of this build");
+// This build has no notice scene (it would show the stored notice pictures and go on to the
+// launch scene when the player confirms): go on to the launch scene at once rather than leave the
+// player with no scene at all.
+void GameApplication::gotoWebViewScene() {
+  engine::log("GameApplication: the notice scene is not part of this build; showing the launch scene");
+  gotoLanuchScene();
 }

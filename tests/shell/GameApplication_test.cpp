@@ -183,10 +183,13 @@ TEST_P(FirstScene, IsTheNoticeSceneOnlyForAStoredExistingSlotZeroPicture) {
   if (c.storeIndex) store->setIntegerForKey("WEB_PIC_INDEX_0", c.index);
   if (c.storedPath) store->setStringForKey("WEB_PIC_FILE_PATH_0", c.storedPath);
   if (c.existingFile) files->writable.write(c.existingFile, "picture");
+  android_log::Capture log(false);
   start();
   renderer->render();
-  bool launch = dynamic_cast<LaunchScene*>(Director::getInstance()->getRunningScene()) != nullptr;
-  EXPECT_EQ(!c.notice, launch);
+  // This build has no notice scene: choosing it goes on to the launch scene, so the player always
+  // gets a scene; the choice itself shows in the log.
+  EXPECT_EQ(c.notice, log.contains("the notice scene is not part of this build"));
+  EXPECT_NE(nullptr, dynamic_cast<LaunchScene*>(Director::getInstance()->getRunningScene()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
