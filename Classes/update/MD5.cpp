@@ -108,7 +108,8 @@ void MD5::update(const void* input, size_t length) {
 void MD5::update(const std::string& text) { update(text.data(), text.size()); }
 
 void MD5::update(std::ifstream& stream) {
-  if (!stream.good()) return;
+  // Only a failed or bad stream is left alone; one that is merely at its end is closed.
+  if (stream.fail()) return;
   char block[1024];
   while (!stream.eof()) {
     stream.read(block, sizeof block);

@@ -179,6 +179,18 @@ TEST_F(Md5Stream, FailedStreamGivesEmptyDigestAndStaysOpen) {
   EXPECT_EQ(none.toString(), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
+// End of file alone is no failure: nothing is left to read, and the stream is closed.
+TEST_F(Md5Stream, StreamAlreadyAtItsEndIsClosed) {
+  { std::ofstream out(path_, std::ios::binary | std::ios::trunc); }
+  std::ifstream in(path_, std::ios::binary);
+  ASSERT_EQ(in.peek(), std::ifstream::traits_type::eof());
+  ASSERT_TRUE(in.eof());
+  ASSERT_FALSE(in.fail());
+  MD5 md5(in);
+  EXPECT_FALSE(in.is_open());
+  EXPECT_EQ(md5.toString(), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
 TEST(Md5, CopiesAreIndependentValues) {
   MD5 a(std::string("abc"));
   MD5 b = a;
