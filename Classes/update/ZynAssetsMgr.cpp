@@ -12,6 +12,7 @@
 #include "engine/network/HttpResponse.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/script/ScriptEngineManager.h"
 
 ZynAssetsMgr* ZynAssetsMgr::s_pAssetsMgr = nullptr;
 
@@ -59,8 +60,11 @@ void ZynAssetsMgr::DestroyInstance() {
   if (!old) return;
   s_pAssetsMgr = nullptr;
   // Completions already handed to the GL thread still hold the old instance until they are
-  // dropped; retired, it answers none of them.
+  // dropped; retired, it answers none of them. The script engine unlinks its script object now,
+  // so calls through it answer "Invalid Native Object" at once, whoever destroyed the instance.
   old->m_bRetired = true;
+  if (engine::ScriptEngineProtocol* scripts = engine::ScriptEngineManager::getInstance()->getScriptEngine())
+    scripts->onNativeObjectDestroyed(old);
   old->release();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/script/ScriptBinding.h"
+#include "engine/script/ScriptEngineManager.h"
 #include "support/ScriptFixture.h"
 #include "tests/update/UpdaterFixture.h"
 
@@ -80,7 +81,16 @@ const Case kCases[] = {
     {"start_one_argument", "m.StartDownLoad('http://127.0.0.1:1/'); m.GetCurDownState()", false,
      "wrong number of arguments"},
     {"start_four_arguments", "m.StartDownLoad('a', 'b', 'c', 'd')", false, "wrong number of arguments"},
-    {"start_length", "m.StartDownLoad.length", true, "2"},
+    {"start_unconvertible_first", "m.StartDownLoad(Symbol(), 'list.txt')", false, "wrong number of arguments"},
+    {"start_unconvertible_third", "m.StartDownLoad('a', 'b', Symbol())", false, "wrong number of arguments"},
+    {"start_failure_starts_nothing",
+     "try { m.StartDownLoad('http://127.0.0.1:1/', Symbol()); } catch (e) {} m.GetCurDownState()", true, "0"},
+    {"declared_lengths",
+     "var p = Zyn.AssetsMgr.prototype; ['CheckNeedUpdate', 'StartDownLoad', 'GetCurDownState', 'GetTotalFiles',"
+     " 'SetExtenPath', 'GetTotalByte', 'GetCompleteFile', 'GetDownProgress', 'DownloadfileTo', 'GetCurVersion',"
+     " 'GetLastErrorCode', 'ctor'].map(function (n) { return p[n].length; }).join() + ';' +"
+     " [Zyn.AssetsMgr.GetInstance.length, Zyn.AssetsMgr.DestroyInstance.length].join()",
+     true, "1,2,0,0,1,0,0,0,2,0,0,0;0,0"},
     {"state_before_update", "m.GetCurDownState()", true, "0"},
     {"state_is_integer", "typeof m.GetCurDownState()", true, "number"},
     {"progress_before_update", "m.GetDownProgress()", true, "0"},
@@ -132,17 +142,31 @@ TEST_F(AssetsScriptTest, OldObjectAfterDestroyInstanceIsInvalidAndANewOneIsBound
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(AssetsScriptTest, OldObjectIsInvalidEvenWhileARequestStillHoldsTheUpdater) {
+// The instance destroyed by the script class or by native code (the upgrade state machine).
+class AssetsScriptDestroy : public AssetsScriptTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AssetsScriptDestroy, OldObjectIsInvalidEvenWhileARequestStillHoldsTheUpdater) {
   server.setBody("/res/3/list.txt", "3\n");
   server.setSteps("/res/3/list.txt", {HttpStep::stallBeforeHeaders(std::chrono::milliseconds(2000))});
   EXPECT_EQ(value("var m = Zyn.AssetsMgr.GetInstance(); m.CheckNeedUpdate('3');"
                   "m.StartDownLoad('" + url() + "', 'list.txt'); m.GetCurDownState()"),
             "1");
   ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(10)));
-  EXPECT_EQ(value("Zyn.AssetsMgr.DestroyInstance(); 1"), "1");
+  ZynAssetsMgr* old = ZynAssetsMgr::PeekInstance();
+  old->retain();  // as a completion on its way to the GL thread holds it
+  if (GetParam()) {
+    // As in the running game: the start-up made the host the engine's script engine.
+    engine::ScriptEngineManager::getInstance()->setScriptEngine(host());
+    ZynAssetsMgr::DestroyInstance();
+    engine::ScriptEngineManager::getInstance()->removeScriptEngine();
+  } else
+    EXPECT_EQ(value("Zyn.AssetsMgr.DestroyInstance(); 1"), "1");
   EXPECT_EQ(error("m.GetCurDownState()"), "Invalid Native Object");
+  old->release();
   EXPECT_EQ(value("Zyn.AssetsMgr.GetInstance().GetCurDownState()"), "0");
 }
+INSTANTIATE_TEST_SUITE_P(By, AssetsScriptDestroy, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "native" : "script"; });
 
 TEST_F(AssetsScriptTest, ReleasedScriptMadeUpdaterLeavesTheSharedOneAlone) {
   EXPECT_EQ(value("var shared = Zyn.AssetsMgr.GetInstance(); shared.CheckNeedUpdate('7');"
@@ -161,6 +185,12 @@ TEST_F(AssetsScriptTest, SubclassCtorMakesASeparateUpdater) {
                   "var s = new Sub(); [s.kind, s.GetCurDownState(), s === Zyn.AssetsMgr.GetInstance()].join()"),
             "sub,0,false");
   EXPECT_GE(engine::jsb::rootCount("ZynAssetsMgr"), 1u) << "the ctor hook roots under the native name";
+
+  // Script `new` (the open constructor) roots its object without a name.
+  const size_t named = engine::jsb::rootCount("ZynAssetsMgr"), unnamed = engine::jsb::rootCount("");
+  EXPECT_EQ(value("var plain = new Zyn.AssetsMgr('any', 2); plain.GetCurDownState()"), "0");
+  EXPECT_EQ(engine::jsb::rootCount("ZynAssetsMgr"), named);
+  EXPECT_EQ(engine::jsb::rootCount(""), unnamed + 1);
 }
 
 }  // namespace
