@@ -12,7 +12,7 @@
 #include "engine/network/HttpResponse.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/script/ScriptEngineManager.h"
+#include "engine/script/ScriptBinding.h"
 
 ZynAssetsMgr* ZynAssetsMgr::s_pAssetsMgr = nullptr;
 
@@ -60,11 +60,10 @@ void ZynAssetsMgr::DestroyInstance() {
   if (!old) return;
   s_pAssetsMgr = nullptr;
   // Completions already handed to the GL thread still hold the old instance until they are
-  // dropped; retired, it answers none of them. The script engine unlinks its script object now,
-  // so calls through it answer "Invalid Native Object" at once, whoever destroyed the instance.
+  // dropped; retired, it answers none of them. Its script object is unlinked now, so calls
+  // through it answer "Invalid Native Object" at once, whoever destroyed the instance.
   old->m_bRetired = true;
-  if (engine::ScriptEngineProtocol* scripts = engine::ScriptEngineManager::getInstance()->getScriptEngine())
-    scripts->onNativeObjectDestroyed(old);
+  engine::jsb::unlinkNative(old);
   old->release();
 }
 

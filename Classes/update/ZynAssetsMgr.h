@@ -88,7 +88,7 @@ class ZynAssetsMgr : public engine::Ref {
   // The process-wide updater if it exists (no creation).
   static ZynAssetsMgr* PeekInstance() { return s_pAssetsMgr; }
   // Ends the engine's HTTP client (its worker and queued requests), retires the instance so no
-  // late completion acts on it, has the script engine unlink its script object, releases it and forgets it; the next
+  // late completion acts on it, unlinks its script object, releases it and forgets it; the next
   // GetInstance makes a new one.
   static void DestroyInstance();
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/script/ScriptBinding.h"
-#include "engine/script/ScriptEngineManager.h"
 #include "support/ScriptFixture.h"
 #include "tests/update/UpdaterFixture.h"
 
@@ -154,12 +153,9 @@ TEST_P(AssetsScriptDestroy, OldObjectIsInvalidEvenWhileARequestStillHoldsTheUpda
   ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(10)));
   ZynAssetsMgr* old = ZynAssetsMgr::PeekInstance();
   old->retain();  // as a completion on its way to the GL thread holds it
-  if (GetParam()) {
-    // As in the running game: the start-up made the host the engine's script engine.
-    engine::ScriptEngineManager::getInstance()->setScriptEngine(host());
+  if (GetParam())
     ZynAssetsMgr::DestroyInstance();
-    engine::ScriptEngineManager::getInstance()->removeScriptEngine();
-  } else
+  else
     EXPECT_EQ(value("Zyn.AssetsMgr.DestroyInstance(); 1"), "1");
   EXPECT_EQ(error("m.GetCurDownState()"), "Invalid Native Object");
   old->release();
