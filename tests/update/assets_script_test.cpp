@@ -109,14 +109,15 @@ INSTANTIATE_TEST_SUITE_P(AssetsMgr, AssetsScriptTable, ::testing::ValuesIn(kCase
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AssetsScriptTest, ScriptDrivenUpdateReportsStateCountersAndProgress) {
-  publish("2", {{"a.txt", "alpha"}, {"sub/b.txt", "beta"}});
+  publish("2", {{"a.txt", "alpha"}, {"c.txt", "gamma"}, {"sub/b.txt", "beta"}});
   server.setSteps("/res/2/sub/b.txt", std::vector<HttpStep>(5, HttpStep::withStatus(500)));
   EXPECT_EQ(value("var m = Zyn.AssetsMgr.GetInstance(); m.CheckNeedUpdate('2')"), "true");
   EXPECT_EQ(value("m.StartDownLoad('" + url() + "', 'list.txt'); m.GetCurDownState()"), "1");
   ASSERT_TRUE(pumpScriptUpdate());
   EXPECT_EQ(value("[m.GetCurDownState(), m.GetLastErrorCode(), m.GetTotalFiles(), m.GetCompleteFile(),"
                   " m.GetTotalByte(), m.GetDownProgress()].join()"),
-            "-1,2,2,1,200,0.5");
+            "-1,2,3,2,300,0.6666666865348816")
+      << "progress is the single-precision quotient";
 
   // The code stays while a new update runs and after it finishes.
   EXPECT_EQ(value("m.StartDownLoad('" + url() + "', 'list.txt', '2'); m.GetLastErrorCode()"), "2");
