@@ -46,14 +46,7 @@ class NetScriptTest : public testsupport::ScriptFixture {
   }
 };
 
-struct Case {
-  const char* name;
-  const char* snippet;
-  bool ok;
-  const char* result;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+using Case = testsupport::ScriptCase;
 
 class StreamScriptTable : public NetScriptTest, public ::testing::WithParamInterface<Case> {};
 
@@ -64,9 +57,7 @@ TEST_P(StreamScriptTable, GivesValueOrExactError) {
   run("function bytes(f, n) { var w = new Zyn.CommonFnArgs(); f(w); var s = [];"
       " for (var i = 0; i < n; i++) { var b = w.ReadByte(); s.push((b < 16 ? '0' : '') +"
       " b.toString(16).toUpperCase()); } return s.join(' '); }");
-  testsupport::ScriptResult r = run(c.snippet);
-  EXPECT_EQ(r.ok, c.ok) << c.snippet << " -> " << r.text;
-  EXPECT_EQ(r.text, c.result) << c.snippet;
+  testsupport::expectCase(c, run(c.snippet));
 }
 
 const Case kStreamCases[] = {
@@ -206,9 +197,7 @@ class SessionScriptTable : public NetScriptTest, public ::testing::WithParamInte
 
 TEST_P(SessionScriptTable, GivesValueOrExactError) {
   const Case& c = GetParam();
-  testsupport::ScriptResult r = run(c.snippet);
-  EXPECT_EQ(r.ok, c.ok) << c.snippet << " -> " << r.text;
-  EXPECT_EQ(r.text, c.result) << c.snippet;
+  testsupport::expectCase(c, run(c.snippet));
 }
 
 INSTANTIATE_TEST_SUITE_P(GameSession, SessionScriptTable, ::testing::ValuesIn(kSessionCases),

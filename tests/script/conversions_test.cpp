@@ -18,22 +18,13 @@ class BindingTest : public testsupport::ScriptFixture {
   }
 };
 
-struct Case {
-  const char* name;
-  const char* snippet;
-  bool ok;             // the snippet succeeds
-  const char* result;  // String(value) when ok, else the error text
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+using Case = testsupport::ScriptCase;
 
 class ConversionTable : public BindingTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(ConversionTable, GivesValueOrExactError) {
   const Case& c = GetParam();
-  testsupport::ScriptResult r = run(c.snippet);
-  EXPECT_EQ(r.ok, c.ok) << c.snippet << " -> " << r.text;
-  EXPECT_EQ(r.text, c.result) << c.snippet;
+  testsupport::expectCase(c, run(c.snippet));
 }
 
 #define C "Test.Conversions."

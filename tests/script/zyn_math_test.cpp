@@ -12,22 +12,13 @@ namespace {
 
 class ZynMathTest : public testsupport::ScriptFixture {};
 
-struct Case {
-  const char* name;
-  const char* snippet;
-  bool ok;
-  const char* result;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+using Case = testsupport::ScriptCase;
 
 class ZynMathTable : public ZynMathTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(ZynMathTable, GivesValueOrExactError) {
   const Case& c = GetParam();
-  testsupport::ScriptResult r = run(c.snippet);
-  EXPECT_EQ(r.ok, c.ok) << c.snippet << " -> " << r.text;
-  EXPECT_EQ(r.text, c.result) << c.snippet;
+  testsupport::expectCase(c, run(c.snippet));
 }
 
 const Case kMathCases[] = {

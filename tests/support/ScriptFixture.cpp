@@ -97,6 +97,13 @@ ScriptResult runSnippet(const std::string& source) {
   return r;
 }
 
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+
+void expectCase(const ScriptCase& c, const ScriptResult& r) {
+  EXPECT_EQ(r.ok, c.ok) << c.snippet << " -> " << r.text;
+  EXPECT_EQ(r.text, c.result) << c.snippet;
+}
+
 void ScriptFixture::registerCallbacks() {
   if (!m_bRegisterDefaults) return;
   engine::jsb::addEngineBindingSets(host());

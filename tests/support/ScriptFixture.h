@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <jsapi.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,22 @@ struct ScriptResult {
   std::string file;  // failed: file of the error ("" when unknown)
   unsigned line = 0; // failed: line of the error
 };
+
+// A row of a table of snippets (TEST_P): the snippet succeeds and String(value) is `result`,
+// or it fails with exactly the error text `result`. Test names and failure messages show `name`.
+//
+//   class MyTable : public MyTest, public ::testing::WithParamInterface<testsupport::ScriptCase> {};
+//   TEST_P(MyTable, GivesValueOrExactError) { expectCase(GetParam(), run(GetParam().snippet)); }
+struct ScriptCase {
+  const char* name;
+  const char* snippet;
+  bool ok;             // the snippet succeeds
+  const char* result;  // String(value) when ok, else the error text
+};
+void PrintTo(const ScriptCase& c, std::ostream* os);
+
+// Checks `r` (the outcome of c.snippet, perhaps after a prelude) against the case.
+void expectCase(const ScriptCase& c, const ScriptResult& r);
 
 struct ReportedError {
   std::string message;  // as the reporter received it ("Error: ..." for Error objects)
