@@ -1,7 +1,7 @@
 // File lookup: search-path precedence, resolution folders, the lookup cache.
 #include "engine/platform/FileUtils.h"
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@ class FileUtilsTest : public ::testing::Test {
   }
   void TearDown() override { FileUtils::destroyInstance(); }
 
-  engine_test::TempDir m_package;
-  engine_test::TempDir m_writable;
+  testsupport::TempDir m_package;
+  testsupport::TempDir m_writable;
   FileUtils* m_fu = nullptr;
 };
 

@@ -3,7 +3,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -35,7 +35,7 @@ class UserDefaultTest : public ::testing::Test {
     UserDefault::destroyInstance();
     return UserDefault::getInstance();
   }
-  engine_test::TempDir m_dir;
+  testsupport::TempDir m_dir;
 };
 
 TEST_F(UserDefaultTest, AbsentKeysGiveTheDefaultAndAreToldApart) {

@@ -9,6 +9,7 @@
 #include "engine/script/ScriptHost.h"
 #include "support/HttpServer.h"
 #include "support/JvmFixture.h"
+#include "support/TempDir.h"
 
 #include <android/android_log_stub.h>
 #include <gtest/gtest.h>
@@ -26,24 +27,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string makeTempDir() {
-  const char* base = std::getenv("GAME_TEST_TMP");
-  std::string root = base && *base ? base : "/tmp";
-  std::string cmd = "mkdir -p '" + root + "'";
-  if (std::system(cmd.c_str()) != 0) return "/tmp/";
-  std::string templ = root + "/reports-XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  return mkdtemp(buf.data()) ? std::string(buf.data()) + "/" : root + "/";
-}
-
 const char* kContext = "&accountId=7&serverId=12&roleId=3&clientVer=2.5.1&resourceVer=1.0.42&logid=QX0001";
 
 class ErrorReportTest : public testsupport::JvmTest {
  protected:
   void SetUp() override {
     JvmTest::SetUp();
-    engine::FileUtils::getInstance()->setWritablePath(makeTempDir());
+    engine::FileUtils::getInstance()->setWritablePath(testsupport::makeTempDir("reports"));
     engine::UserDefault::destroyInstance();
     engine::UserDefault::getInstance()->setStringForKey("versionres", "kp-tw-ko-1.0.42");
     engine::UserDefault::getInstance()->flush();

@@ -7,6 +7,7 @@
 #include "engine/platform/UserDefault.h"
 #include "support/HttpServer.h"
 #include "support/JvmFixture.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +22,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string makeTempDir() {
-  const char* base = std::getenv("GAME_TEST_TMP");
-  std::string root = base && *base ? base : "/tmp";
-  std::string cmd = "mkdir -p '" + root + "'";
-  if (std::system(cmd.c_str()) != 0) return "/tmp/";
-  std::string templ = root + "/idfa-XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  return mkdtemp(buf.data()) ? std::string(buf.data()) + "/" : root + "/";
-}
-
 class SendIdfaTest : public testsupport::JvmTest {
  protected:
   void SetUp() override {
     JvmTest::SetUp();
-    engine::FileUtils::getInstance()->setWritablePath(makeTempDir());
+    engine::FileUtils::getInstance()->setWritablePath(testsupport::makeTempDir("idfa"));
     engine::UserDefault::destroyInstance();
     JavaSide::setAnswer(JavaSide::kPlatformGame, "jniGetDeviceId", std::string("dev-42"));
     server.setBody(AdConfirmSettings::kPath, "ok");

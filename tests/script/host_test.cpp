@@ -11,19 +11,9 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/script/ScriptHost.h"
 #include "support/ScriptFixture.h"
+#include "support/TempDir.h"
 
 namespace {
-
-std::string makeTempDir() {
-  const char* base = std::getenv("GAME_TEST_TMP");
-  std::string dir = std::string(base && *base ? base : "/tmp") + "/script_host_XXXXXX";
-  std::vector<char> buf(dir.begin(), dir.end());
-  buf.push_back('\0');
-  std::string cmd = "mkdir -p \"" + std::string(base && *base ? base : "/tmp") + "\"";
-  if (std::system(cmd.c_str()) != 0) return "";
-  char* made = mkdtemp(buf.data());
-  return made ? std::string(made) + "/" : "";
-}
 
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -39,7 +29,7 @@ class HostTest : public testsupport::ScriptFixture {
  protected:
   void SetUp() override {
     ScriptFixture::SetUp();
-    m_dir = makeTempDir();
+    m_dir = testsupport::makeTempDir("script_host");
     ASSERT_FALSE(m_dir.empty());
     engine::FileUtils::getInstance()->setDefaultResourceRootPath(m_dir);
   }

@@ -21,27 +21,6 @@
 namespace shelltest {
 
 // [SECTION] files
-TempDir::TempDir() {
-  const char* base = std::getenv("GAME_TEST_TMP");
-  std::filesystem::path root = base && *base ? base : "/tmp";
-  std::filesystem::create_directories(root);
-  std::string pattern = (root / "shell-XXXXXX").string();
-  char* made = ::mkdtemp(pattern.data());
-  m_path = made ? made : pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(m_path, ec);
-}
-
-void TempDir::write(const std::string& relative, const std::string& content) const {
-  std::filesystem::path p = file(relative);
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << content;
-}
-
 void writeLaunchData(const std::string& root, bool withRightFrame) {
   const int scale = 2, height = 8;
   const int lw = kLeftPoints * scale, rw = kRightPoints * scale;

@@ -7,6 +7,7 @@
 
 #include "support/JvmFixture.h"
 #include "support/PngWriter.h"
+#include "support/TempDir.h"
 
 #include <jni.h>
 #include <jsapi.h>
@@ -24,19 +25,7 @@ const testsupport::Rgba8 kLeftColour{200, 30, 30, 255};
 const testsupport::Rgba8 kRightColour{30, 30, 200, 255};
 
 // A directory below GAME_TEST_TMP, removed at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string path() const { return m_path + "/"; }
-  std::string file(const std::string& relative) const { return path() + relative; }
-  void write(const std::string& relative, const std::string& content) const;
-
- private:
-  std::string m_path;
-};
+using testsupport::TempDir;
 
 // What a script's probe("what") call saw at that moment.
 struct Probe {

@@ -1,0 +1,46 @@
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+std::filesystem::path tempRoot() {
+  const char* base = std::getenv("GAME_TEST_TMP");
+  return base && *base ? base : "/tmp";
+}
+
+}  // namespace
+
+std::string makeTempDir(const std::string& prefix) {
+  std::error_code ec;
+  std::filesystem::create_directories(tempRoot(), ec);
+  std::string pattern = (tempRoot() / (prefix + "-XXXXXX")).string();
+  return ::mkdtemp(pattern.data()) ? pattern + "/" : "";
+}
+
+TempDir::TempDir(const std::string& prefix) : m_path(makeTempDir(prefix)) {
+  EXPECT_FALSE(m_path.empty()) << "cannot make a temp dir below " << tempRoot().string();
+}
+
+TempDir::~TempDir() {
+  if (m_path.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(m_path, ec);
+}
+
+void TempDir::write(const std::string& relative, const std::string& content) const {
+  std::filesystem::path p = file(relative);
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+}  // namespace testsupport
