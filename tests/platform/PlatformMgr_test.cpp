@@ -106,7 +106,9 @@ INSTANTIATE_TEST_SUITE_P(Codes, GetIntTest,
                                            IntCase{"PlusSign", "Code=+3", 3},
                                            IntCase{"LettersOnlyGiveDefault", "Code=abc", -1},
                                            IntCase{"SignWithoutDigits", "Code=- 5", -1},
-                                           IntCase{"BeyondIntRange", "Code=99999999999", -1},
+                                           IntCase{"AboveIntRangeIsIntMax", "Code=99999999999", 2147483647},
+                                           IntCase{"BelowIntRangeIsIntMin", "Code=-99999999999x", -2147483647 - 1},
+                                           IntCase{"SpacesAndDigits", "Code= 12 34", 12},
                                            IntCase{"IntMin", "Code=-2147483648", -2147483647 - 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -3,7 +3,6 @@
 #include "android/native/JniHelper.h"
 #include "engine/base/Log.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
@@ -83,9 +82,10 @@ int Request::getInt(const std::string& key, int defaultValue) const {
   size_t digits = i;
   if (digits < v.size() && (v[digits] == '+' || v[digits] == '-')) ++digits;
   if (digits >= v.size() || v[digits] < '0' || v[digits] > '9') return defaultValue;
-  errno = 0;
+  // A number beyond the int range reads as the nearest limit, as a stream extraction stores it.
   long long n = std::strtoll(v.c_str() + i, nullptr, 10);
-  if (errno == ERANGE || n < INT_MIN || n > INT_MAX) return defaultValue;
+  if (n < INT_MIN) return INT_MIN;
+  if (n > INT_MAX) return INT_MAX;
   return static_cast<int>(n);
 }
 

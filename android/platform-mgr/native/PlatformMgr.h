@@ -32,8 +32,8 @@ class Request {
   std::string getString(const std::string& key) const;
   // The value read as a decimal integer the way a stream extraction reads it (leading white
   // space, an optional sign and the longest run of digits; the rest ignored). An absent key, an
-  // empty value, a value without leading digits, or a number beyond the int range answer
-  // `defaultValue`.
+  // empty value or a value without leading digits answers `defaultValue`; a number beyond the
+  // int range answers the nearest limit (INT_MAX or INT_MIN), as the stream stores it.
   int getInt(const std::string& key, int defaultValue) const;
   // Adds the pair; a key already present keeps its value.
   void insert(const std::string& key, const std::string& value);
