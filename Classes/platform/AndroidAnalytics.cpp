@@ -118,7 +118,9 @@ void AndroidAnalytics::sendSocialEvent(const char* msg, const char* caption, con
   imgurl = orEmpty(imgurl);
   engine::log("AndroidAnalytics::sendSocialEvent msg:%s, caption:%s, desc:%s, link:%s, imgurl:%s", msg, caption, desc,
               link, imgurl);
-  // The remote configuration may replace the picture and the link of every feed share.
+  // The remote configuration may replace the picture and the link of every feed share. Its
+  // "share_name" is read first, as the remote side expects, but the name stays the caller's.
+  PlatformGetRemoteCfg("share_name");
   std::string image = PlatformGetRemoteCfg("share_image");
   std::string remoteLink = PlatformGetRemoteCfg("share_link");
   if (image.empty()) image = imgurl;

@@ -35,8 +35,9 @@ class AndroidAnalytics : public TorviAnalytics {
   void ReportPlayerInfo(const char* account, int level, const char* extra) override;
   // Umeng Share "Desc=%s" with msg.
   void sendSocialEvent(const char* msg, const char* icon, int type) override;
-  // Facebook FbFeed "Name=%s|Desc=%s|Image=%s|Caption=%s|Link=%s"; non-empty remote values
-  // "share_image" and "share_link" replace imgurl and link.
+  // Facebook FbFeed "Name=%s|Desc=%s|Image=%s|Caption=%s|Link=%s"; the remote values
+  // "share_name", "share_image" and "share_link" are read in this order, and the non-empty
+  // remote image and link replace imgurl and link (the name is not used).
   void sendSocialEvent(const char* msg, const char* caption, const char* desc, const char* link, const char* imgurl,
                        int type) override;
   // Facebook FbLogin; the type is stored first.

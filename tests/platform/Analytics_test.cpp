@@ -164,9 +164,11 @@ TEST_P(FeedShareTest, RemoteValuesReplacePictureAndLink) {
     JavaSide::setAnswer(JavaSide::kPlatformMgr, "Umeng.GetCfg(Key=share_image)", "Value=" + *GetParam().remoteImage);
   if (GetParam().remoteLink)
     JavaSide::setAnswer(JavaSide::kPlatformMgr, "Umeng.GetCfg(Key=share_link)", "Value=" + *GetParam().remoteLink);
+  // A remote name never replaces the caller's.
+  JavaSide::setAnswer(JavaSide::kPlatformMgr, "Umeng.GetCfg(Key=share_name)", std::string("Value=Remote"));
   mgr->sendSocialEvent("Hero", "caption", "desc", "http://link.test", "http://img.test/a.png", 4);
-  EXPECT_EQ(bridgeLines(), (Lines{"Umeng GetCfg Key=share_image", "Umeng GetCfg Key=share_link",
-                                  "Facebook FbFeed " + GetParam().feed}));
+  EXPECT_EQ(bridgeLines(), (Lines{"Umeng GetCfg Key=share_name", "Umeng GetCfg Key=share_image",
+                                  "Umeng GetCfg Key=share_link", "Facebook FbFeed " + GetParam().feed}));
   ASSERT_NE(AndroidAnalytics::peekInstance(), nullptr);
   EXPECT_EQ(AndroidAnalytics::peekInstance()->mLastShareType, 4);
 }
@@ -187,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AnalyticsTest, ShareTextsCannotAddKeys) {
   started()->sendSocialEvent("Hero|Link=evil", "c", "d|Image=x", "l", "i", 1);
   auto lines = bridgeLines();
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[2], "Facebook FbFeed Name=HeroLink=evil|Desc=dImage=x|Image=i|Caption=c|Link=l");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[3], "Facebook FbFeed Name=HeroLink=evil|Desc=dImage=x|Image=i|Caption=c|Link=l");
 }
 
 TEST_F(AnalyticsTest, ShareResultOtherThanZeroOnlyLogs) {
