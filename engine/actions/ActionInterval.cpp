@@ -19,6 +19,22 @@ T* autoreleased(T* action, bool ok) {
   delete action;
   return nullptr;
 }
+
+// A list of actions as nested pairs of Pair (Sequence or Spawn) from the left: ((a, b), c) ...
+// Null entries are skipped; a single action is paired with an empty interval, an empty list
+// makes a pair of two.
+template <typename Pair>
+Pair* createFromList(const std::vector<FiniteTimeAction*>& actions) {
+  std::vector<FiniteTimeAction*> list;
+  for (FiniteTimeAction* a : actions)
+    if (a) list.push_back(a);
+  if (list.empty())
+    return Pair::createWithTwoActions(ActionInterval::create(0.0f), ActionInterval::create(0.0f));
+  if (list.size() == 1) return Pair::createWithTwoActions(list[0], ActionInterval::create(0.0f));
+  FiniteTimeAction* prev = list[0];
+  for (size_t i = 1; i + 1 < list.size(); ++i) prev = Pair::createWithTwoActions(prev, list[i]);
+  return Pair::createWithTwoActions(prev, list.back());
+}
 }  // namespace
 
 // [SECTION] ActionInterval
@@ -61,15 +77,7 @@ Sequence* Sequence::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction
 }
 
 Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
-  std::vector<FiniteTimeAction*> list;
-  for (FiniteTimeAction* a : actions)
-    if (a) list.push_back(a);
-  if (list.empty()) return createWithTwoActions(ActionInterval::create(0.0f), ActionInterval::create(0.0f));
-  if (list.size() == 1) return createWithTwoActions(list[0], ActionInterval::create(0.0f));
-  // Nested pairs from the left: ((a, b), c) ...
-  FiniteTimeAction* prev = list[0];
-  for (size_t i = 1; i + 1 < list.size(); ++i) prev = createWithTwoActions(prev, list[i]);
-  return createWithTwoActions(prev, list.back());
+  return createFromList<Sequence>(actions);
 }
 
 Sequence::~Sequence() {
@@ -146,14 +154,7 @@ Spawn* Spawn::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two)
 }
 
 Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
-  std::vector<FiniteTimeAction*> list;
-  for (FiniteTimeAction* a : actions)
-    if (a) list.push_back(a);
-  if (list.empty()) return createWithTwoActions(ActionInterval::create(0.0f), ActionInterval::create(0.0f));
-  if (list.size() == 1) return createWithTwoActions(list[0], ActionInterval::create(0.0f));
-  FiniteTimeAction* prev = list[0];
-  for (size_t i = 1; i + 1 < list.size(); ++i) prev = createWithTwoActions(prev, list[i]);
-  return createWithTwoActions(prev, list.back());
+  return createFromList<Spawn>(actions);
 }
 
 Spawn::~Spawn() {
