@@ -10,13 +10,6 @@
 
 namespace engine {
 
-namespace {
-GLProgram* programForRenderMode(int mode) {
-  return ShaderCache::getInstance()->defaultProgram(mode == 1 ? kShaderPositionTextureColorGray
-                                                              : kShaderPositionTextureColor);
-}
-}  // namespace
-
 AtlasNode* AtlasNode::create(const std::string& tile, unsigned tileWidth, unsigned tileHeight, unsigned itemsToRender) {
   auto* n = new AtlasNode();
   if (!n->initWithTileFile(tile, tileWidth, tileHeight, itemsToRender)) {
@@ -53,7 +46,7 @@ bool AtlasNode::initWithTexture(Texture* texture, unsigned tileWidth, unsigned t
   updateBlendFunc();
   calculateMaxItems();
   m_uQuadsToDraw = itemsToRender;
-  setShaderProgram(programForRenderMode(m_nRenderMode));
+  setShaderProgram(ShaderCache::getInstance()->renderModeProgram(m_nRenderMode));
   return true;
 }
 
@@ -98,12 +91,9 @@ void AtlasNode::updateBlendFunc() {
 void AtlasNode::SetRenderMode(int mode) {
   if (mode == m_nRenderMode) return;
   m_nRenderMode = mode;
-  if (mode == 1) {
-    setShaderProgram(programForRenderMode(1));
-  } else {
-    setShaderProgram(programForRenderMode(0));
-    updateBlendFunc();
-  }
+  setShaderProgram(ShaderCache::getInstance()->renderModeProgram(mode));
+  // Back to the normal program: the blend function follows the texture again.
+  if (mode != 1) updateBlendFunc();
 }
 
 void AtlasNode::draw(const AffineTransform& nodeToWorld) {

@@ -72,11 +72,6 @@ Sprite::~Sprite() {
   if (m_pTexture) m_pTexture->release();
 }
 
-GLProgram* Sprite::programForRenderMode(int mode) {
-  return ShaderCache::getInstance()->defaultProgram(mode == 1 ? kShaderPositionTextureColorGray
-                                                              : kShaderPositionTextureColor);
-}
-
 bool Sprite::init() { return initWithTexture(nullptr, Rect::ZERO, false); }
 
 bool Sprite::initWithTexture(Texture* texture) {
@@ -97,7 +92,7 @@ bool Sprite::initWithTexture(Texture* texture, const Rect& rect, bool rotated) {
   setAnchorPoint(Vec2(0.5f, 0.5f));
   m_obOffsetPosition = Vec2::ZERO;
   m_obUnflippedOffsetPositionFromCenter = Vec2::ZERO;
-  setShaderProgram(programForRenderMode(m_nRenderMode));
+  setShaderProgram(ShaderCache::getInstance()->renderModeProgram(m_nRenderMode));
   setTexture(texture);
   // setTexture skips the blend update when the texture stays the same.
   updateBlendFunc();
@@ -300,12 +295,9 @@ void Sprite::addChild(Node* child, int zOrder, int tag) {
 void Sprite::SetRenderMode(int mode) {
   if (mode == m_nRenderMode) return;
   m_nRenderMode = mode;
-  if (mode == 1) {
-    setShaderProgram(programForRenderMode(1));
-  } else {
-    setShaderProgram(programForRenderMode(0));
-    updateBlendFunc();
-  }
+  setShaderProgram(ShaderCache::getInstance()->renderModeProgram(mode));
+  // Back to the normal program: the blend function follows the texture again.
+  if (mode != 1) updateBlendFunc();
 }
 
 // [SECTION] Colour -----------------------------------------------------------------------------

@@ -120,8 +120,6 @@ class Sprite : public NodeRGBA {
   void setVertexRect(const Rect& rect);
   void updateQuadVertices();
   void updateColor();
-  // The textured program of the render mode (nullptr without GL programs).
-  static GLProgram* programForRenderMode(int mode);
 
   Texture* m_pTexture = nullptr;  // retained
   Rect m_obRect;

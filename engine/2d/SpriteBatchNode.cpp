@@ -13,11 +13,6 @@ namespace engine {
 
 namespace {
 
-GLProgram* programForRenderMode(int mode) {
-  return ShaderCache::getInstance()->defaultProgram(mode == 1 ? kShaderPositionTextureColorGray
-                                                              : kShaderPositionTextureColor);
-}
-
 V2F_C4B_T2F placed(const V2F_C4B_T2F& v, const AffineTransform& t) {
   V2F_C4B_T2F out = v;
   out.vertices = t.applyToPoint(v.vertices);
@@ -64,7 +59,7 @@ bool SpriteBatchNode::initWithTexture(Texture* texture, size_t capacity) {
   if (m_pTextureAtlas) m_pTextureAtlas->release();
   m_pTextureAtlas = atlas;
   updateBlendFunc();
-  setShaderProgram(programForRenderMode(m_nRenderMode));
+  setShaderProgram(ShaderCache::getInstance()->renderModeProgram(m_nRenderMode));
   return true;
 }
 
@@ -89,12 +84,9 @@ void SpriteBatchNode::updateBlendFunc() {
 void SpriteBatchNode::SetRenderMode(int mode) {
   if (mode == m_nRenderMode) return;
   m_nRenderMode = mode;
-  if (mode == 1) {
-    setShaderProgram(programForRenderMode(1));
-  } else {
-    setShaderProgram(programForRenderMode(0));
-    updateBlendFunc();
-  }
+  setShaderProgram(ShaderCache::getInstance()->renderModeProgram(mode));
+  // Back to the normal program: the blend function follows the texture again.
+  if (mode != 1) updateBlendFunc();
 }
 
 void SpriteBatchNode::addChild(Node* child, int zOrder, int tag) {

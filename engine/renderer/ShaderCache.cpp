@@ -123,6 +123,8 @@ void main() {
 }
 )";
 
+// The uniform colour reaches the fragment shader as v_fragmentColor, so the plain colour
+// fragment shader serves this program too.
 const char* const kVertPositionUColor = R"(
 attribute vec4 a_position;
 uniform mat4 u_MVPMatrix;
@@ -133,14 +135,6 @@ void main() {
   gl_Position = u_MVPMatrix * a_position;
   gl_PointSize = u_pointSize;
   v_fragmentColor = u_color;
-}
-)";
-
-const char* const kFragPositionUColor = R"(
-precision mediump float;
-varying vec4 v_fragmentColor;
-void main() {
-  gl_FragColor = v_fragmentColor;
 }
 )";
 
@@ -183,7 +177,7 @@ const DefaultShader kDefaultShaders[] = {
     {kShaderPositionTexture, kVertPositionTexture, kFragPositionTexture, true, false, true},
     {kShaderPositionTextureUColor, kVertPositionTexture, kFragPositionTextureUColor, true, false, true},
     {kShaderPositionTextureA8Color, kVertPositionTextureColor, kFragPositionTextureA8Color, true, true, true},
-    {kShaderPositionUColor, kVertPositionUColor, kFragPositionUColor, true, false, false},
+    {kShaderPositionUColor, kVertPositionUColor, kFragPositionColor, true, false, false},
     {kShaderPositionLengthTextureColor, kVertPositionLengthTextureColor, kFragPositionLengthTextureColor, true, true, true},
     {kShaderPositionTextureColorGray, kVertPositionTextureColor, kFragPositionTextureColorGray, true, true, true},
 };
@@ -265,6 +259,10 @@ GLProgram* ShaderCache::programForKey(const std::string& key) const {
 GLProgram* ShaderCache::defaultProgram(const std::string& key) {
   if (m_mapPrograms.empty() && eglGetCurrentContext() != EGL_NO_CONTEXT) loadDefaultShaders();
   return programForKey(key);
+}
+
+GLProgram* ShaderCache::renderModeProgram(int mode) {
+  return defaultProgram(mode == 1 ? kShaderPositionTextureColorGray : kShaderPositionTextureColor);
 }
 
 void ShaderCache::addProgram(GLProgram* program, const std::string& key) {

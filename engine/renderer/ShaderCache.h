@@ -64,6 +64,9 @@ class ShaderCache {
   // As programForKey, but first builds the default programs when none is cached yet and a
   // GL context is current (what nodes call when they pick their program).
   GLProgram* defaultProgram(const std::string& key);
+  // The textured program of a node's render mode (Sprite, AtlasNode, SpriteBatchNode): 1 the
+  // gray one, any other mode the normal one. As defaultProgram (nullptr without GL programs).
+  GLProgram* renderModeProgram(int mode);
   // Caches `program` (retained) under `key`, replacing what was there.
   void addProgram(GLProgram* program, const std::string& key);
 
