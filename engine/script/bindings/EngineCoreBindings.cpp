@@ -106,15 +106,23 @@ void runNativeEvent(Node* node, NodeEvent event) {
   }
 }
 
+// The native Node of a Node method's `this`; null with the error raised (or pending) when
+// there is none.
+Node* thisNode(const CallSite& site) {
+  JS::RootedObject self(site.cx);
+  if (!site.args.computeThis(site.cx, &self)) return nullptr;
+  Node* node = nativeAs<Node>(self);
+  if (!node) site.fail(kInvalidNativeObject);
+  return node;
+}
+
 // The native methods onEnter, onExit, ... of engine.Node.
 template <NodeEvent E>
 bool nodeEventNative(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   CallSite site{cx, args, typeRecordOf<Node>(), 1};
-  JS::RootedObject self(cx);
-  if (!args.computeThis(cx, &self)) return false;
-  Node* node = nativeAs<Node>(self);
-  if (!node) return site.fail(kInvalidNativeObject);
+  Node* node = thisNode(site);
+  if (!node) return false;
   if (argc != 0) return raiseArgCount(cx, argc, 0);
   args.rval().setUndefined();
   // Inside the script override of this event the native part has already run.
@@ -173,15 +181,21 @@ void callScheduled(Node* node, RootId fnRoot, float dt) {
   if (!JS_CallFunctionValue(cx, self, fnValue, args, &ignored)) host()->reportPendingException();
 }
 
+// Ends the schedule of the script function `fn` on `node`, if it has one, and drops its root.
+void unscheduleScript(Node* node, JS::HandleObject fn) {
+  if (RootId id = findRoot(node, kScheduleRoot, fn)) {
+    node->unschedule(scheduleKey(id));
+    removeRoot(id);
+  }
+}
+
 // node.schedule(fn[, interval[, repeat[, delay]]]): repeat is the number of repeats after the
 // first call (forever when absent).
 bool nodeSchedule(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   CallSite site{cx, args, typeRecordOf<Node>(), 1};
-  JS::RootedObject self(cx);
-  if (!args.computeThis(cx, &self)) return false;
-  Node* node = nativeAs<Node>(self);
-  if (!node) return site.fail(kInvalidNativeObject);
+  Node* node = thisNode(site);
+  if (!node) return false;
   if (argc < 1 || argc > 4) return raiseArgCount(cx);
   if (!args[0].isObject() || !JS::IsCallable(&args[0].toObject()))
     return site.fail(kErrorProcessingArguments);
@@ -194,10 +208,7 @@ bool nodeSchedule(JSContext* cx, unsigned argc, JS::Value* vp) {
   if (!ok) return site.fail(kErrorProcessingArguments);
   JS::RootedObject fn(cx, &args[0].toObject());
   // Scheduling the same function again changes its timing.
-  if (RootId old = findRoot(node, kScheduleRoot, fn)) {
-    node->unschedule(scheduleKey(old));
-    removeRoot(old);
-  }
+  unscheduleScript(node, fn);
   RootId id = addRoot(cx, fn, kScheduleRoot, node);
   node->schedule([node, id](float dt) { callScheduled(node, id, dt); },
                  static_cast<float>(interval), repeat, static_cast<float>(delay), scheduleKey(id));
@@ -208,20 +219,15 @@ bool nodeSchedule(JSContext* cx, unsigned argc, JS::Value* vp) {
 bool nodeScheduleOnce(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   CallSite site{cx, args, typeRecordOf<Node>(), 1};
-  JS::RootedObject self(cx);
-  if (!args.computeThis(cx, &self)) return false;
-  Node* node = nativeAs<Node>(self);
-  if (!node) return site.fail(kInvalidNativeObject);
+  Node* node = thisNode(site);
+  if (!node) return false;
   if (argc < 1 || argc > 2) return raiseArgCount(cx);
   if (!args[0].isObject() || !JS::IsCallable(&args[0].toObject()))
     return site.fail(kErrorProcessingArguments);
   double delay = 0;
   if (argc > 1 && !jsval_to_double(cx, args[1], &delay)) return site.fail(kErrorProcessingArguments);
   JS::RootedObject fn(cx, &args[0].toObject());
-  if (RootId old = findRoot(node, kScheduleRoot, fn)) {
-    node->unschedule(scheduleKey(old));
-    removeRoot(old);
-  }
+  unscheduleScript(node, fn);
   RootId id = addRoot(cx, fn, kScheduleRoot, node);
   node->scheduleOnce([node, id](float dt) { callScheduled(node, id, dt); },
                      static_cast<float>(delay), scheduleKey(id));
@@ -232,18 +238,13 @@ bool nodeScheduleOnce(JSContext* cx, unsigned argc, JS::Value* vp) {
 bool nodeUnschedule(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   CallSite site{cx, args, typeRecordOf<Node>(), 1};
-  JS::RootedObject self(cx);
-  if (!args.computeThis(cx, &self)) return false;
-  Node* node = nativeAs<Node>(self);
-  if (!node) return site.fail(kInvalidNativeObject);
+  Node* node = thisNode(site);
+  if (!node) return false;
   if (argc != 1) return raiseArgCount(cx, argc, 1);
   args.rval().setUndefined();
   if (!args[0].isObject()) return true;
   JS::RootedObject fn(cx, &args[0].toObject());
-  if (RootId id = findRoot(node, kScheduleRoot, fn)) {
-    node->unschedule(scheduleKey(id));
-    removeRoot(id);
-  }
+  unscheduleScript(node, fn);
   return true;
 }
 
