@@ -42,7 +42,11 @@ bool hasCallback(JSContext* cx, JS::HandleObject global, const char* name) {
   return !value.isUndefined();
 }
 
-void callWithCode(const char* name, int code) {
+// Calls the global function `name` with one argument, made by `makeArg(cx, arg)`, when the
+// script host runs and the function exists (the argument is made only then). A thrown error
+// goes to the error reporter.
+template <typename MakeArg>
+void callGlobalCallback(const char* name, MakeArg makeArg) {
   engine::ScriptHost* host = engine::ScriptHost::getInstance();
   if (!host->isStarted()) return;
   JSContext* cx = host->getGlobalContext();
@@ -50,28 +54,25 @@ void callWithCode(const char* name, int code) {
   JSAutoRealm realm(cx, global);
   if (!hasCallback(cx, global, name)) return;
   JS::RootedValueArray<1> argv(cx);
-  argv[0].setInt32(code);
-  JS::RootedValue ignored(cx);
-  host->callGlobalFunction(name, argv, &ignored);  // a thrown error goes to the error reporter
-}
-
-void callWithPacket(const char* name, CommonFnArgs* reader) {
-  engine::ScriptHost* host = engine::ScriptHost::getInstance();
-  if (!host->isStarted()) return;
-  JSContext* cx = host->getGlobalContext();
-  JS::RootedObject global(cx, host->getGlobalObject());
-  JSAutoRealm realm(cx, global);
-  // The reader's script object is made only for a handler that exists.
-  if (!hasCallback(cx, global, name)) return;
-  JS::RootedValueArray<1> argv(cx);
-  if (JSObject* obj = jsb::getOrCreateObject(cx, reader)) {
-    argv[0].setObject(*obj);
-  } else {
-    JS_ClearPendingException(cx);
-    argv[0].setNull();
-  }
+  makeArg(cx, argv[0]);
   JS::RootedValue ignored(cx);
   host->callGlobalFunction(name, argv, &ignored);
+}
+
+void callWithCode(const char* name, int code) {
+  callGlobalCallback(name, [code](JSContext*, JS::MutableHandleValue arg) { arg.setInt32(code); });
+}
+
+// The reader's script object is made only for a handler that exists.
+void callWithPacket(const char* name, CommonFnArgs* reader) {
+  callGlobalCallback(name, [reader](JSContext* cx, JS::MutableHandleValue arg) {
+    if (JSObject* obj = jsb::getOrCreateObject(cx, reader)) {
+      arg.setObject(*obj);
+    } else {
+      JS_ClearPendingException(cx);
+      arg.setNull();
+    }
+  });
 }
 
 const GameSessionScriptHooks kHooks = {callWithCode, callWithPacket};
