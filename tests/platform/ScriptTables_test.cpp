@@ -4,6 +4,7 @@
 #include "Classes/platform/PlatformManager.h"
 #include "Classes/platform/ZynGameAnalyticsMgr.h"
 #include "Classes/platform/ZynOnlineSDKMgr.h"
+#include "engine/script/ScriptBinding.h"
 #include "shared/jsb_qx.h"
 #include "support/JvmFixture.h"
 #include "support/ScriptFixture.h"
@@ -81,3 +82,33 @@ TEST_F(ScriptTablesTest, ClassPropertiesOfZynAreEnumerableAndReadOnly) {
                   "Zyn.OnlineSDKMgr === saved && typeof Zyn.GameAnalyticsMgr"),
             "function");
 }
+
+struct RootCase {
+  const char* name;
+  const char* construct;  // a `new` expression
+  const char* rootName;   // the root of the constructor and of the "ctor" hook
+  bool hasCtorHook;
+};
+void PrintTo(const RootCase& c, std::ostream* os) { *os << c.name; }
+
+class ScriptRootsTest : public ScriptTablesTest, public ::testing::WithParamInterface<RootCase> {};
+
+TEST_P(ScriptRootsTest, ConstructorAndCtorHookRootUnderTheNativeName) {
+  const RootCase& c = GetParam();
+  size_t before = engine::jsb::rootCount(c.rootName);
+  EXPECT_EQ(value(std::string("var m = ") + c.construct + "; typeof m"), "object");
+  EXPECT_EQ(engine::jsb::rootCount(c.rootName), before + 1);
+  if (!c.hasCtorHook) {
+    EXPECT_EQ(value("typeof m.ctor"), "undefined");
+    return;
+  }
+  EXPECT_EQ(value("m.ctor(1, 2, 3)"), "undefined") << "any count, arguments ignored";
+  EXPECT_EQ(engine::jsb::rootCount(c.rootName), before + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platform, ScriptRootsTest,
+    ::testing::Values(RootCase{"GameAnalyticsMgr", "new Zyn.GameAnalyticsMgr()", "ZynGameAnalyticsMgr", true},
+                      RootCase{"OnlineSDKMgr", "new Zyn.OnlineSDKMgr()", "ZynOnlineSDKMgr", true},
+                      RootCase{"PlatformManager", "new qx.PlatformManager()", "PlatformManager", false}),
+    [](const auto& info) { return std::string(info.param.name); });
