@@ -8,6 +8,7 @@
 #include "engine/base/Scheduler.h"
 #include "support/ScriptFixture.h"
 #include "support/TcpPeer.h"
+#include "support/WireFrame.h"
 
 #include <android/android_log_stub.h>
 #include <gtest/gtest.h>
@@ -250,13 +251,7 @@ TEST_F(NetScriptTest, AScriptConnectsSendsAndReceives) {
     p += static_cast<char>(s.size());
     p += '\0';
     p += s;
-    std::string f;
-    const unsigned total = static_cast<unsigned>(p.size()) + 4;
-    f += static_cast<char>(total & 0xFF);
-    f += static_cast<char>(total >> 8);
-    f += static_cast<char>(code & 0xFF);
-    f += static_cast<char>(code >> 8);
-    return f + p;
+    return testsupport::wireFrame(code, p);
   };
   ASSERT_TRUE(peer.write(answer(301, 42, "ok") + answer(302, 4000000000u, "\xC3\xA9")));
   framesUntil("got.length >= 2");

@@ -7,6 +7,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "support/TcpPeer.h"
+#include "support/WireFrame.h"
 
 #include <android/android_log_stub.h>
 #include <gtest/gtest.h>
@@ -21,16 +22,7 @@ namespace {
 using testsupport::ClosedPort;
 using testsupport::TcpPeer;
 using testsupport::waitReadable;
-
-std::string wireFrame(unsigned short code, const std::string& payload) {
-  const unsigned total = static_cast<unsigned>(payload.size()) + 4;
-  std::string f;
-  f += static_cast<char>(total & 0xFF);
-  f += static_cast<char>(total >> 8);
-  f += static_cast<char>(code & 0xFF);
-  f += static_cast<char>(code >> 8);
-  return f + payload;
-}
+using testsupport::wireFrame;
 
 // What the scripts would see, and what a test's "script" does in response.
 struct Script {

@@ -3,6 +3,7 @@
 #include "Classes/net/PackSocket.h"
 
 #include "support/TcpPeer.h"
+#include "support/WireFrame.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -21,17 +22,8 @@ namespace {
 using testsupport::ClosedPort;
 using testsupport::TcpPeer;
 using testsupport::waitReadable;
+using testsupport::wireFrame;
 using testsupport::waitWritable;
-
-std::string frame(unsigned short code, const std::string& payload) {
-  const unsigned total = static_cast<unsigned>(payload.size()) + 4;
-  std::string f;
-  f += static_cast<char>(total & 0xFF);
-  f += static_cast<char>(total >> 8);
-  f += static_cast<char>(code & 0xFF);
-  f += static_cast<char>(code >> 8);
-  return f + payload;
-}
 
 std::string pattern(size_t n, unsigned seed) {
   std::string s(n, '\0');
@@ -231,7 +223,7 @@ class SplitterTest : public ::testing::Test {
 
 TEST_F(SplitterTest, AFrameWhoseHeaderArrivesInTwoReceivesIsSplitOnce) {
   connect();
-  const std::string f = frame(7, "payload");
+  const std::string f = wireFrame(7, "payload");
   ASSERT_TRUE(peer.write(f.substr(0, 1)));
   ASSERT_TRUE(waitReadable(*socket));
   socket->BurstRecv();
@@ -250,8 +242,8 @@ TEST_F(SplitterTest, AFrameWhoseHeaderArrivesInTwoReceivesIsSplitOnce) {
 
 TEST_F(SplitterTest, TwoFramesInOneReceiveArriveInOrder) {
   connect();
-  const std::string a = frame(1, "first");
-  const std::string b = frame(2, "second!");
+  const std::string a = wireFrame(1, "first");
+  const std::string b = wireFrame(2, "second!");
   ASSERT_TRUE(peer.write(a + b));
   receive(2);
   ASSERT_EQ(socket->packets.size(), 2u);
@@ -261,7 +253,7 @@ TEST_F(SplitterTest, TwoFramesInOneReceiveArriveInOrder) {
 
 TEST_F(SplitterTest, AFrameOfTheHeaderAloneHasACodeAndNoPayload) {
   connect();
-  ASSERT_TRUE(peer.write(frame(0x1234, "")));
+  ASSERT_TRUE(peer.write(wireFrame(0x1234, "")));
   receive(1);
   ASSERT_EQ(socket->packets.size(), 1u);
   EXPECT_EQ(socket->packets[0], std::string("\x04\x00\x34\x12", 4));
@@ -272,7 +264,7 @@ TEST_F(SplitterTest, FramesSplitAcrossReceivesWrapASmallRing) {
   std::string all;
   std::vector<std::string> frames;
   for (int i = 0; i < 12; ++i) {
-    frames.push_back(frame(static_cast<unsigned short>(i), pattern(3 + i % 7, i)));
+    frames.push_back(wireFrame(static_cast<unsigned short>(i), pattern(3 + i % 7, i)));
     all += frames.back();
   }
   // Chunks of odd sizes, each one receive; the splitter takes frames out as they complete.
@@ -296,7 +288,7 @@ TEST_F(SplitterTest, FramesSplitAcrossReceivesWrapASmallRing) {
 
 TEST_F(SplitterTest, AFrameOf65535BytesGrowsTheRing) {
   connect();
-  const std::string big = frame(9, pattern(65535 - 4, 3));
+  const std::string big = wireFrame(9, pattern(65535 - 4, 3));
   ASSERT_TRUE(peer.write(big, {4000, 20000}));
   receive(1);
   ASSERT_EQ(socket->packets.size(), 1u);
@@ -308,7 +300,7 @@ TEST_F(SplitterTest, AFrameOf65535BytesGrowsTheRing) {
 TEST_F(SplitterTest, AKeptPacketOwnsItsBytes) {
   connect();
   socket->keepPackets = true;
-  ASSERT_TRUE(peer.write(frame(5, "abc") + frame(6, "defg")));
+  ASSERT_TRUE(peer.write(wireFrame(5, "abc") + wireFrame(6, "defg")));
   receive(2);
   ASSERT_EQ(socket->kept.size(), 2u);
   EXPECT_EQ(socket->kept[1]->GetOpcode(), 6);
@@ -319,11 +311,11 @@ class MalformedLengthTest : public SplitterTest, public ::testing::WithParamInte
 
 TEST_P(MalformedLengthTest, ALengthBelowTheHeaderEndsTheConnectionAsAFailedReceive) {
   connect();
-  const std::string good = frame(1, "ok");
+  const std::string good = wireFrame(1, "ok");
   std::string bad;
   bad += static_cast<char>(GetParam());
   bad += '\0';
-  ASSERT_TRUE(peer.write(good + bad + frame(2, "never")));
+  ASSERT_TRUE(peer.write(good + bad + wireFrame(2, "never")));
   receiveUntil(*socket, [&] { return socket->GetState() != SOCKET_STATE_CONNECTED; });
   EXPECT_EQ(socket->packets, std::vector<std::string>{good}) << "frames before the bad one still arrive";
   EXPECT_EQ(socket->events.back(), "disconnect 12");
@@ -337,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, MalformedLengthTest, ::testing::Values(0, 1, 2
 //------------------------------------------------------------------------------------------------
 TEST_F(SplitterTest, APeerThatClosesEndsTheConnectionAtTheNextReceive) {
   connect();
-  ASSERT_TRUE(peer.write(frame(3, "last")));
+  ASSERT_TRUE(peer.write(wireFrame(3, "last")));
   peer.close();
   receiveUntil(*socket, [&] { return socket->GetState() != SOCKET_STATE_CONNECTED; });
   EXPECT_EQ(socket->packets.size(), 1u);
@@ -368,7 +360,7 @@ TEST_F(SplitterTest, APacketGoesOutWhole) {
   packet.SetOpcode(300);
   packet.SetData("hello", 5);
   EXPECT_EQ(socket->SendPacket(&packet), PackSocket::OUT_SENT);
-  EXPECT_EQ(peer.read(9), frame(300, "hello"));
+  EXPECT_EQ(peer.read(9), wireFrame(300, "hello"));
   EXPECT_EQ(socket->GetSendBuffer().GetUsedSize(), 0u);
 }
 
@@ -380,7 +372,7 @@ TEST_F(SplitterTest, ALargeFrameFirstGrowsTheSendRing) {
   packet.SetData(payload.data(), static_cast<unsigned short>(payload.size()));
   EXPECT_EQ(socket->SendPacket(&packet), PackSocket::OUT_SENT);
   EXPECT_EQ(socket->GetSendBuffer().GetCapacity(), 65536u);
-  EXPECT_EQ(peer.read(20000), frame(77, payload));
+  EXPECT_EQ(peer.read(20000), wireFrame(77, payload));
 }
 
 // Fills the send ring up to its 8 MiB limit without sending, as bytes not yet out would.
@@ -414,7 +406,7 @@ TEST_F(SplitterTest, AFrameThatFindsTheSendRingFullWaitsInThePendingQueue) {
   ring.IncrementRead(ring.GetUsedSize());
   socket->UpdateSendQueue();
   EXPECT_EQ(socket->GetPendingCount(), 0u);
-  EXPECT_EQ(peer.read(9 + 10), frame(5, "first") + frame(6, "second"));
+  EXPECT_EQ(peer.read(9 + 10), wireFrame(5, "first") + wireFrame(6, "second"));
   EXPECT_EQ(socket->GetState(), SOCKET_STATE_CONNECTED);
 }
 
