@@ -78,23 +78,13 @@ void GameSession::Close() {
   if (m_bClosed) return;
   m_bClosed = true;
   DestroyGuard guard(m_destroyGuards);
-  FreeQueue();
+  m_queue.clear();
   ReleaseGameSock();  // may report "OnNetDisconnectCallback"(10)
   if (guard.destroyed()) return;
   // Ticks a script started itself are stopped too: the scheduler must never call a dead session.
   EndUpdateTick();
   EndUpdateConnectingTick();
-  FreeQueue();
-}
-
-void GameSession::FreeQueue() {
-  while (m_pQueueHead != nullptr) {
-    QueueNode* node = m_pQueueHead;
-    m_pQueueHead = node->next;
-    delete node->packet;
-    delete node;
-  }
-  m_pQueueTail = nullptr;
+  m_queue.clear();
 }
 
 //------------------------------------------------------------------------------------------------
@@ -204,30 +194,14 @@ void GameSession::UpdateTick(float dt) {
 //------------------------------------------------------------------------------------------------
 // [SECTION] Received packets
 //------------------------------------------------------------------------------------------------
-void GameSession::QueuePacket(PacketBuff* packet) {
-  auto* node = new QueueNode{packet, nullptr};
-  if (m_pQueueTail != nullptr) {
-    m_pQueueTail->next = node;
-  } else {
-    m_pQueueHead = node;
-  }
-  m_pQueueTail = node;
-}
+void GameSession::QueuePacket(PacketBuff* packet) { m_queue.push(packet); }
 
-size_t GameSession::GetQueuedCount() const {
-  size_t n = 0;
-  for (const QueueNode* node = m_pQueueHead; node != nullptr; node = node->next) ++n;
-  return n;
-}
+size_t GameSession::GetQueuedCount() const { return m_queue.size(); }
 
 void GameSession::UpdateHandleQueue() {
   DestroyGuard guard(m_destroyGuards);
-  while (m_pQueueHead != nullptr) {
-    QueueNode* node = m_pQueueHead;
-    m_pQueueHead = node->next;
-    if (m_pQueueHead == nullptr) m_pQueueTail = nullptr;
-    PacketBuff* packet = node->packet;
-    delete node;
+  while (!m_queue.empty()) {
+    PacketBuff* packet = m_queue.pop();
     const int length = static_cast<int>(packet->GetTotalLength()) - 2;
     OnSessionHandle(packet->GetBuffer() + 2, length);
     delete packet;

@@ -25,6 +25,7 @@
 
 #include "Classes/net/DestroyGuard.h"
 #include "Classes/net/PacketBuff.h"
+#include "Classes/net/PacketQueue.h"
 #include "engine/base/Ref.h"
 
 #include <string>
@@ -106,16 +107,10 @@ class GameSession : public engine::Ref {
   bool IsClosed() const { return m_bClosed; }
 
  private:
-  struct QueueNode {
-    PacketBuff* packet;
-    QueueNode* next;
-  };
   // Frees the received queue, releases the socket and stops both ticks. Idempotent.
   void Close();
-  void FreeQueue();
 
-  QueueNode* m_pQueueHead = nullptr;
-  QueueNode* m_pQueueTail = nullptr;
+  PacketQueue m_queue;  // received packets not handed to the script yet, oldest first
   GameSocket* m_pSocket = nullptr;
   bool m_bClosed = false;
   DestroyGuard::List m_destroyGuards;

@@ -5,7 +5,7 @@
 PackSocket::PackSocket(int descriptor, unsigned recvSize, unsigned sendSize)
     : Socket(descriptor, recvSize, sendSize) {}
 
-PackSocket::~PackSocket() { FreePending(); }
+PackSocket::~PackSocket() = default;
 
 //------------------------------------------------------------------------------------------------
 // [SECTION] Sending
@@ -23,7 +23,7 @@ int PackSocket::SendPacket(PacketBuff* packet) {
       delete copy;
       return 0;
     }
-    PushPending(copy);
+    m_pending.push(copy);
   }
   return result;
 }
@@ -37,54 +37,25 @@ int PackSocket::_OutPacket(PacketBuff* packet) {
 
 void PackSocket::UpdateSendQueue() {
   DestroyGuard guard(m_destroyGuards);
-  while (m_pPendingHead != nullptr) {
+  while (!m_pending.empty()) {
     if (m_nState != SOCKET_STATE_CONNECTED) {
-      FreePending();
+      m_pending.clear();
       return;
     }
     // Take the head off first, so a handler that runs inside the send finds a consistent queue.
-    PendingNode* node = m_pPendingHead;
-    m_pPendingHead = node->next;
-    if (m_pPendingHead == nullptr) m_pPendingTail = nullptr;
-    const int result = _OutPacket(node->packet);
+    PacketBuff* packet = m_pending.pop();
+    const int result = _OutPacket(packet);
     if (result == OUT_WAIT) {
       // Still no room: back at the head, in its place, for the next call.
-      node->next = m_pPendingHead;
-      m_pPendingHead = node;
-      if (m_pPendingTail == nullptr) m_pPendingTail = node;
+      m_pending.pushFront(packet);
       return;
     }
-    delete node->packet;
-    delete node;
+    delete packet;
     if (guard.destroyed()) return;
   }
 }
 
-void PackSocket::PushPending(PacketBuff* packet) {
-  auto* node = new PendingNode{packet, nullptr};
-  if (m_pPendingTail) {
-    m_pPendingTail->next = node;
-  } else {
-    m_pPendingHead = node;
-  }
-  m_pPendingTail = node;
-}
-
-void PackSocket::FreePending() {
-  while (m_pPendingHead != nullptr) {
-    PendingNode* node = m_pPendingHead;
-    m_pPendingHead = node->next;
-    delete node->packet;
-    delete node;
-  }
-  m_pPendingTail = nullptr;
-}
-
-size_t PackSocket::GetPendingCount() const {
-  size_t n = 0;
-  for (const PendingNode* node = m_pPendingHead; node != nullptr; node = node->next) ++n;
-  return n;
-}
+size_t PackSocket::GetPendingCount() const { return m_pending.size(); }
 
 //------------------------------------------------------------------------------------------------
 // [SECTION] The frame splitter

@@ -11,6 +11,7 @@
 
 #include "Classes/net/DestroyGuard.h"
 #include "Classes/net/PacketBuff.h"
+#include "Classes/net/PacketQueue.h"
 #include "Classes/net/Socket.h"
 
 class PackSocket : public Socket {
@@ -44,14 +45,6 @@ class PackSocket : public Socket {
   DestroyGuard::List m_destroyGuards;
 
  private:
-  struct PendingNode {
-    PacketBuff* packet;
-    PendingNode* next;
-  };
-  void PushPending(PacketBuff* packet);
-  void FreePending();
-
-  PendingNode* m_pPendingHead = nullptr;
-  PendingNode* m_pPendingTail = nullptr;
+  PacketQueue m_pending;  // frames that did not fit into the send ring, oldest first
   unsigned short m_uPendingLength = 0;
 };
