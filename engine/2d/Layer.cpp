@@ -58,31 +58,30 @@ void Layer::setTouchEnabled(bool enabled) {
     unregisterWithTouchDispatcher();
 }
 
-void Layer::setTouchMode(TouchMode mode) {
-  if (m_eTouchMode == mode) return;
-  m_eTouchMode = mode;
+// A registration made with the old mode, priority or swallowing is made again with the new.
+void Layer::refreshTouchRegistration() {
   if (m_bTouchEnabled && m_bRunning) {
     unregisterWithTouchDispatcher();
     registerWithTouchDispatcher();
   }
+}
+
+void Layer::setTouchMode(TouchMode mode) {
+  if (m_eTouchMode == mode) return;
+  m_eTouchMode = mode;
+  refreshTouchRegistration();
 }
 
 void Layer::setTouchPriority(int priority) {
   if (m_nTouchPriority == priority) return;
   m_nTouchPriority = priority;
-  if (m_bTouchEnabled && m_bRunning) {
-    unregisterWithTouchDispatcher();
-    registerWithTouchDispatcher();
-  }
+  refreshTouchRegistration();
 }
 
 void Layer::setSwallowsTouches(bool swallows) {
   if (m_bSwallowsTouches == swallows) return;
   m_bSwallowsTouches = swallows;
-  if (m_bTouchEnabled && m_bRunning) {
-    unregisterWithTouchDispatcher();
-    registerWithTouchDispatcher();
-  }
+  refreshTouchRegistration();
 }
 
 // [SECTION] life cycle

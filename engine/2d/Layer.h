@@ -54,6 +54,9 @@ class Layer : public NodeRGBA, public TouchDelegate {
   void ccTouchesCancelled(const TouchSet& touches, Event* event) override;
 
  protected:
+  // Registers again (with the current settings) when enabled and running.
+  void refreshTouchRegistration();
+
   bool m_bTouchEnabled = false;
   bool m_bKeypadEnabled = false;
   bool m_bSwallowsTouches = true;
