@@ -60,25 +60,21 @@ bool sendAll(int fd, const char* p, size_t n) {
   return true;
 }
 
+// True when `fd` has one of `events` within `timeoutMs` (interrupted polls are resumed).
+bool waitFor(int fd, short events, int timeoutMs) {
+  pollfd p{fd, events, 0};
+  for (;;) {
+    int r = ::poll(&p, 1, timeoutMs);
+    if (r < 0 && errno == EINTR) continue;
+    return r > 0;
+  }
+}
+
 }  // namespace
 
-bool waitReadable(int fd, int timeoutMs) {
-  pollfd p{fd, POLLIN, 0};
-  for (;;) {
-    int r = ::poll(&p, 1, timeoutMs);
-    if (r < 0 && errno == EINTR) continue;
-    return r > 0;
-  }
-}
+bool waitReadable(int fd, int timeoutMs) { return waitFor(fd, POLLIN, timeoutMs); }
 
-bool waitWritable(int fd, int timeoutMs) {
-  pollfd p{fd, POLLOUT, 0};
-  for (;;) {
-    int r = ::poll(&p, 1, timeoutMs);
-    if (r < 0 && errno == EINTR) continue;
-    return r > 0;
-  }
-}
+bool waitWritable(int fd, int timeoutMs) { return waitFor(fd, POLLOUT, timeoutMs); }
 
 TcpPeer::TcpPeer(int backlog) {
   m_listenFd = bindLoopback();
