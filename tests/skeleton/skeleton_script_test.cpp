@@ -66,29 +66,18 @@ class SkeletonScriptTest : public testsupport::ScriptFixture {
 // The table of calls and error texts
 // ---------------------------------------------------------------------------------------------
 
-struct Case {
-  const char* name;
-  const char* snippet;
-  bool ok;
-  const char* result;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-class SkeletonScriptTable : public SkeletonScriptTest, public ::testing::WithParamInterface<Case> {};
+class SkeletonScriptTable : public SkeletonScriptTest,
+                            public ::testing::WithParamInterface<testsupport::ScriptCase> {};
 
 TEST_P(SkeletonScriptTable, GivesValueOrExactError) {
-  const Case& c = GetParam();
   // Every snippet starts from a shared manager, a clip of skeleton 12 and a second manager.
   ASSERT_EQ(value("var m = Zyn.SkeletonMgr.sharedSkeletonMgr(); var c = Zyn.VexaMovieClip.create(12, false);"
                   "var other = new Zyn.SkeletonMgr(); 1"),
             "1");
-  testsupport::ScriptResult r = run(c.snippet);
-  EXPECT_EQ(r.ok, c.ok) << c.snippet << " -> " << r.text;
-  EXPECT_EQ(r.text, c.result) << c.snippet;
+  testsupport::expectCase(GetParam(), run(GetParam().snippet));
 }
 
-const Case kCases[] = {
+const testsupport::ScriptCase kCases[] = {
     // SkeletonMgr, instance methods
     {"mgr_make_existing", "m.MakeSkeletonData(3)", true, "true"},
     {"mgr_make_missing", "m.MakeSkeletonData(4)", true, "false"},

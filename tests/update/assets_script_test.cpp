@@ -52,25 +52,15 @@ class AssetsScriptTest : public testsupport::ScriptFixture {
   testsupport::HttpServer server;
 };
 
-struct Case {
-  const char* name;
-  const char* snippet;
-  bool ok;
-  const char* result;
-};
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-class AssetsScriptTable : public AssetsScriptTest, public ::testing::WithParamInterface<Case> {};
+class AssetsScriptTable : public AssetsScriptTest,
+                          public ::testing::WithParamInterface<testsupport::ScriptCase> {};
 
 TEST_P(AssetsScriptTable, GivesValueOrExactError) {
-  const Case& c = GetParam();
-  testsupport::ScriptResult r = run(std::string("var m = Zyn.AssetsMgr.GetInstance();") + c.snippet);
-  EXPECT_EQ(r.ok, c.ok) << c.snippet << " -> " << r.text;
-  EXPECT_EQ(r.text, c.result) << c.snippet;
+  testsupport::expectCase(GetParam(), run(std::string("var m = Zyn.AssetsMgr.GetInstance();") + GetParam().snippet));
   EXPECT_TRUE(server.requests().empty()) << "nothing was to be sent";
 }
 
-const Case kCases[] = {
+const testsupport::ScriptCase kCases[] = {
     {"get_instance_twice_same_object", "m === Zyn.AssetsMgr.GetInstance()", true, "true"},
     {"get_instance_with_argument", "Zyn.AssetsMgr.GetInstance(1)", false, "wrong number of arguments"},
     {"destroy_with_argument", "Zyn.AssetsMgr.DestroyInstance(1)", false, "wrong number of arguments"},
