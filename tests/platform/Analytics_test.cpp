@@ -22,7 +22,7 @@ class AnalyticsTest : public JvmTest {
  protected:
   void SetUp() override {
     JvmTest::SetUp();
-    engine::FileUtils::getInstance()->setWritablePath(platformtest::makeTempDir("analytics"));
+    engine::FileUtils::getInstance()->setWritablePath(testsupport::makeTempDir("analytics"));
     engine::UserDefault::destroyInstance();
   }
   void TearDown() override {

@@ -5,12 +5,13 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "support/JvmFixture.h"
+#include "support/TempDir.h"
 
 #include <android/android_log_stub.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 using testsupport::JavaCall;
 using testsupport::JavaSide;
@@ -26,23 +27,12 @@ size_t countCalls(const char* method) {
   return n;
 }
 
-std::string makeTempDir() {
-  const char* base = std::getenv("GAME_TEST_TMP");
-  std::string root = base && *base ? base : "/tmp";
-  std::string cmd = "mkdir -p '" + root + "'";
-  if (std::system(cmd.c_str()) != 0) return "/tmp";
-  std::string templ = root + "/platform-XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  return mkdtemp(buf.data()) ? std::string(buf.data()) + "/" : root + "/";
-}
-
 // A JVM, a fresh writable directory for the key-value store, and the shared PlatformManager.
 class PlatformTest : public JvmTest {
  protected:
   void SetUp() override {
     JvmTest::SetUp();
-    engine::FileUtils::getInstance()->setWritablePath(makeTempDir());
+    engine::FileUtils::getInstance()->setWritablePath(testsupport::makeTempDir("platform"));
     engine::UserDefault::destroyInstance();
     PlatformManager::InitPlatform();
   }

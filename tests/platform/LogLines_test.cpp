@@ -27,7 +27,7 @@ class LogLinesTest : public JvmTest {
  protected:
   void SetUp() override {
     JvmTest::SetUp();
-    engine::FileUtils::getInstance()->setWritablePath(platformtest::makeTempDir("loglines"));
+    engine::FileUtils::getInstance()->setWritablePath(testsupport::makeTempDir("loglines"));
     engine::UserDefault::destroyInstance();
   }
   void TearDown() override {

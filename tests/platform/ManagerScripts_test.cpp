@@ -24,7 +24,7 @@ class ManagerScriptTest : public testsupport::ScriptFixture {
   void SetUp() override {
     ASSERT_NE(Jvm::vm(), nullptr) << Jvm::startupError();
     JavaSide::reset();
-    engine::FileUtils::getInstance()->setWritablePath(platformtest::makeTempDir("managers"));
+    engine::FileUtils::getInstance()->setWritablePath(testsupport::makeTempDir("managers"));
     engine::UserDefault::destroyInstance();
     ScriptFixture::SetUp();
   }

@@ -31,7 +31,7 @@ class NativeModuleTest : public JvmTest {
  protected:
   void SetUp() override {
     JvmTest::SetUp();
-    engine::FileUtils::getInstance()->setWritablePath(platformtest::makeTempDir("inbound"));
+    engine::FileUtils::getInstance()->setWritablePath(testsupport::makeTempDir("inbound"));
     engine::UserDefault::destroyInstance();
     engine::AudioEngine::getInstance()->clearCalls();
     scheduler()->update(0.0f);  // anything scheduled before starts its clock now

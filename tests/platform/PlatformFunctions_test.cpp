@@ -3,6 +3,7 @@
 
 #include "Classes/platform/BridgeText.h"
 #include "support/JvmFixture.h"
+#include "platform/PlatformTestSupport.h"
 
 #include <android/android_log_stub.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using platformtest::bridgeLines;
+using platformtest::deviceLines;
 using testsupport::JavaCall;
 using testsupport::JavaSide;
 using testsupport::JavaText;
@@ -22,24 +25,6 @@ const std::string kEmoji = "\xF0\x9F\x98\x80";
 
 std::vector<JavaCall> deviceCalls() { return JavaSide::calls(JavaSide::kPlatformGame); }
 std::vector<JavaCall> bridgeCalls() { return JavaSide::calls(JavaSide::kPlatformMgr); }
-
-// "Module Action Params" of each recorded bridge call.
-std::vector<std::string> bridgeLines() {
-  std::vector<std::string> lines;
-  for (const JavaCall& c : bridgeCalls()) lines.push_back(c.arg(0) + " " + c.arg(1) + " " + c.arg(2));
-  return lines;
-}
-
-// "method(arg,arg)" of each recorded device call.
-std::vector<std::string> deviceLines() {
-  std::vector<std::string> lines;
-  for (const JavaCall& c : deviceCalls()) {
-    std::string line = c.method + "(";
-    for (size_t i = 0; i < c.args.size(); ++i) line += (i ? "," : "") + c.arg(i);
-    lines.push_back(line + ")");
-  }
-  return lines;
-}
 
 }  // namespace
 

@@ -1,25 +1,14 @@
-// Helpers shared by the platform tests: a fresh writable directory for the key-value store, and
-// the recorded Java calls as text lines.
+// Helpers shared by the platform tests: the recorded Java calls as text lines. A fresh writable
+// directory for the key-value store comes from testsupport::makeTempDir.
 #pragma once
 
 #include "support/JvmFixture.h"
+#include "support/TempDir.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace platformtest {
-
-inline std::string makeTempDir(const char* prefix) {
-  const char* base = std::getenv("GAME_TEST_TMP");
-  std::string root = base && *base ? base : "/tmp";
-  std::string cmd = "mkdir -p '" + root + "'";
-  if (std::system(cmd.c_str()) != 0) root = "/tmp";
-  std::string templ = root + "/" + prefix + "-XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  return mkdtemp(buf.data()) ? std::string(buf.data()) + "/" : root + "/";
-}
 
 // "Module Action Params" of each recorded bridge call.
 inline std::vector<std::string> bridgeLines() {

@@ -6,42 +6,21 @@
 #include "engine/platform/UserDefault.h"
 #include "support/JvmFixture.h"
 #include "support/ScriptFixture.h"
+#include "platform/PlatformTestSupport.h"
 
 #include <js/PropertyAndElement.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-using testsupport::JavaCall;
+using platformtest::deviceLines;
 using testsupport::JavaSide;
 using testsupport::Jvm;
 
 namespace {
 
 const std::string kEmoji = "\xF0\x9F\x98\x80";
-
-std::string makeTempDir() {
-  const char* base = std::getenv("GAME_TEST_TMP");
-  std::string root = base && *base ? base : "/tmp";
-  std::string cmd = "mkdir -p '" + root + "'";
-  if (std::system(cmd.c_str()) != 0) root = "/tmp";
-  std::string templ = root + "/qx-XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  return mkdtemp(buf.data()) ? std::string(buf.data()) + "/" : root + "/";
-}
-
-std::vector<std::string> deviceLines() {
-  std::vector<std::string> lines;
-  for (const JavaCall& c : JavaSide::calls(JavaSide::kPlatformGame)) {
-    std::string line = c.method + "(";
-    for (size_t i = 0; i < c.args.size(); ++i) line += (i ? "," : "") + c.arg(i);
-    lines.push_back(line + ")");
-  }
-  return lines;
-}
 
 // A JVM with the recording Java side, a fresh key-value store, the shared PlatformManager, and a
 // script host with the engine sets, Zyn and qx.
@@ -50,7 +29,7 @@ class QxTest : public testsupport::ScriptFixture {
   void SetUp() override {
     ASSERT_NE(Jvm::vm(), nullptr) << Jvm::startupError();
     JavaSide::reset();
-    engine::FileUtils::getInstance()->setWritablePath(makeTempDir());
+    engine::FileUtils::getInstance()->setWritablePath(testsupport::makeTempDir("qx"));
     engine::UserDefault::destroyInstance();
     PlatformManager::InitPlatform();
     ScriptFixture::SetUp();

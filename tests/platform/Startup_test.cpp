@@ -40,9 +40,9 @@ class PlatformStartupTest : public JvmTest {
  protected:
   void SetUp() override {
     JvmTest::SetUp();
-    package = platformtest::makeTempDir("package");
+    package = testsupport::makeTempDir("package");
     engine::FileUtils::getInstance()->setDefaultResourceRootPath(package);
-    engine::FileUtils::getInstance()->setWritablePath(platformtest::makeTempDir("writable"));
+    engine::FileUtils::getInstance()->setWritablePath(testsupport::makeTempDir("writable"));
     engine::UserDefault::destroyInstance();
     std::string dir = package + "js/BasicJs";
     ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
