@@ -10,24 +10,20 @@
 #include "engine/renderer/Texture.h"
 #include "engine/renderer/TextureCache.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 void ClipFixture::SetUp() {
-  const char* tmp = std::getenv("GAME_TEST_TMP");
-  m_strBase = (fs::path(tmp ? tmp : "/tmp") / ("clip_" + std::to_string(::getpid()))).string();
-  fs::remove_all(m_strBase);
-  m_strRoot = m_strBase + "/package/";
+  m_strRoot = m_dir.file("package/");
+  const std::string writable = m_dir.file("writable/");
   fs::create_directories(m_strRoot);
-  fs::create_directories(m_strBase + "/writable");
+  fs::create_directories(writable);
   auto* files = engine::FileUtils::getInstance();
   files->setDefaultResourceRootPath(m_strRoot);
-  files->setWritablePath(m_strBase + "/writable/");
-  files->setSearchPaths({m_strBase + "/writable/"});
+  files->setWritablePath(writable);
+  files->setSearchPaths({writable});
   files->purgeCachedEntries();
 
   engine::GLView* view = engine::GLView::create(256, 256);
@@ -51,7 +47,6 @@ void ClipFixture::TearDown() {
   if (m_pView) m_pView->release();
   m_pView = nullptr;
   endFrame();
-  fs::remove_all(m_strBase);
 }
 
 void ClipFixture::writeSkeleton(int id, const testsupport::SkeletonBuilder& builder) {

@@ -14,6 +14,7 @@
 #include "Classes/skeleton/VexaSpriteNode.h"
 #include "support/PngWriter.h"
 #include "support/SkeletonBuilder.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ class ClipFixture : public ::testing::Test {
   engine::GLView* view() const { return m_pView; }
 
  private:
+  testsupport::TempDir m_dir{"clip"};  // package/ and writable/, removed after the test
   std::string m_strRoot;
-  std::string m_strBase;
   engine::GLView* m_pView = nullptr;
 };

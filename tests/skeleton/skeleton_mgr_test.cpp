@@ -5,15 +5,14 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/platform/FileUtils.h"
 #include "support/SkeletonBuilder.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -28,11 +27,8 @@ namespace {
 class SkeletonMgrTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("GAME_TEST_TMP");
-    fs::path base = fs::path(tmp ? tmp : "/tmp") / ("skeleton_mgr_" + std::to_string(::getpid()));
-    fs::remove_all(base);
-    m_package = (base / "package").string() + "/";
-    m_writable = (base / "writable").string() + "/";
+    m_package = m_dir.file("package/");
+    m_writable = m_dir.file("writable/");
     fs::create_directories(m_package);
     fs::create_directories(m_writable);
     auto* files = engine::FileUtils::getInstance();
@@ -45,7 +41,6 @@ class SkeletonMgrTest : public ::testing::Test {
   }
   void TearDown() override {
     ZynSkeletonMgr::purgeSharedSkeletonMgr();
-    fs::remove_all(fs::path(m_package).parent_path().parent_path());
   }
 
   // A skeleton whose single action is named `tag`, so tests can tell files apart.
@@ -61,6 +56,7 @@ class SkeletonMgrTest : public ::testing::Test {
   static std::string firstActionName(const _VexaSkeletonConfig& c) { return c.actions.empty() ? "<none>" : c.actions[0].name; }
 
   ZynSkeletonMgr* mgr = nullptr;
+  testsupport::TempDir m_dir{"skeleton_mgr"};
   std::string m_package, m_writable;
 };
 

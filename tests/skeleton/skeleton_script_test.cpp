@@ -8,17 +8,14 @@
 #include "engine/script/ScriptBinding.h"
 #include "support/ScriptFixture.h"
 #include "support/SkeletonBuilder.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <jsapi.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 
-namespace fs = std::filesystem;
 using testsupport::FrameValues;
 using testsupport::SkeletonBuilder;
 
@@ -29,10 +26,7 @@ namespace {
 class SkeletonScriptTest : public testsupport::ScriptFixture {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("GAME_TEST_TMP");
-    m_strRoot = (fs::path(tmp ? tmp : "/tmp") / ("skeleton_script_" + std::to_string(::getpid()))).string() + "/";
-    fs::remove_all(m_strRoot);
-    fs::create_directories(m_strRoot);
+    m_strRoot = m_dir.path();
     auto* files = engine::FileUtils::getInstance();
     files->setDefaultResourceRootPath(m_strRoot);
     files->setSearchPaths({});
@@ -47,7 +41,6 @@ class SkeletonScriptTest : public testsupport::ScriptFixture {
   void TearDown() override {
     testsupport::ScriptFixture::TearDown();
     ZynSkeletonMgr::purgeSharedSkeletonMgr();
-    fs::remove_all(m_strRoot);
   }
 
   // The native object of the global variable `name`, when it is a T.
@@ -59,6 +52,7 @@ class SkeletonScriptTest : public testsupport::ScriptFixture {
     return engine::jsb::nativeAs<T>(&v.toObject());
   }
 
+  testsupport::TempDir m_dir{"skeleton_script"};
   std::string m_strRoot;
 };
 

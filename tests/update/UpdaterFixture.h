@@ -24,6 +24,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "support/HttpServer.h"
+#include "support/TempDir.h"
 
 namespace updater_test {
 
@@ -62,31 +63,21 @@ struct Published {
   std::string bytes;
 };
 
-// A fresh directory below GAME_TEST_TMP (or /tmp) with a package root and a writable directory.
+// A fresh directory below GAME_TEST_TMP (or /tmp) with a package root and a writable directory,
+// removed with its contents at the end.
 class UpdaterDirs {
  public:
   UpdaterDirs() {
-    const char* base = std::getenv("GAME_TEST_TMP");
-    fs::path root = base && *base ? base : "/tmp";
-    fs::create_directories(root);
-    std::string pattern = (root / "updater-XXXXXX").string();
-    m_root = ::mkdtemp(pattern.data()) ? pattern : pattern;
-    fs::create_directories(m_root + "/pkg");
-    fs::create_directories(m_root + "/wr");
+    fs::create_directories(pkg());
+    fs::create_directories(wr());
   }
-  ~UpdaterDirs() {
-    std::error_code ec;
-    fs::remove_all(m_root, ec);
-  }
-  UpdaterDirs(const UpdaterDirs&) = delete;
-  UpdaterDirs& operator=(const UpdaterDirs&) = delete;
 
-  std::string root() const { return m_root + "/"; }
-  std::string pkg() const { return m_root + "/pkg/"; }
-  std::string wr() const { return m_root + "/wr/"; }
+  std::string root() const { return m_dir.path(); }
+  std::string pkg() const { return m_dir.file("pkg/"); }
+  std::string wr() const { return m_dir.file("wr/"); }
 
  private:
-  std::string m_root;
+  testsupport::TempDir m_dir{"updater"};
 };
 
 // Points the engine's files and store at `dirs` (writable directory first in the search paths).

@@ -1,5 +1,6 @@
 // MD5 against the RFC 1321 test suite and against OpenSSL's MD5 as an oracle.
 #include "Classes/update/MD5.h"
+#include "support/TempDir.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -138,12 +139,8 @@ TEST(Md5, HexIsLowerCaseHighNibbleFirst) {
 
 class Md5Stream : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tmp = getenv("GAME_TEST_TMP");
-    path_ = std::string(tmp ? tmp : "/tmp") + "/md5_stream_" + std::to_string(getpid());
-  }
-  void TearDown() override { std::remove(path_.c_str()); }
-  std::string path_;
+  testsupport::TempDir dir_{"md5_stream"};
+  std::string path_ = dir_.file("data");
 };
 
 TEST_F(Md5Stream, ReadableStreamIsReadToItsEndAndClosed) {
