@@ -4,10 +4,6 @@ import com.korvel.platform.Platform;
 import com.korvel.platform.PlatformGame;
 import com.korvel.platform.api.PlatformMgr;
 
-import java.util.ArrayList;
-import java.util.List;
-import java.util.concurrent.CountDownLatch;
-
 /**
  * What native tests reach on the Java side, as static methods with plain arguments: load the
  * library, set answers and failures, read the recorded calls, and make inbound calls from Java
@@ -82,40 +78,18 @@ public final class JavaSide {
      */
     public static String[] nativeCallFromThreads(int threads, final int calls, final String action,
                                                  final String extra) throws InterruptedException {
-        final CountDownLatch start = new CountDownLatch(1);
-        final List<String> problems = new ArrayList<>();
-        Thread[] workers = new Thread[threads];
-        for (int t = 0; t < threads; t++) {
-            final int id = t;
-            workers[t] = new Thread(() -> {
-                try {
-                    start.await();
-                    for (int i = 0; i < calls; i++) {
-                        String params = "Thread=" + id + "|Seq=" + i;
-                        if (extra != null && !extra.isEmpty()) {
-                            params += "|" + extra.replace("{t}", Integer.toString(id))
-                                    .replace("{i}", Integer.toString(i));
-                        }
-                        String answer = PlatformMgr.nativeCall(action, params);
-                        if (answer == null || !answer.isEmpty()) {
-                            synchronized (problems) {
-                                problems.add("thread " + id + " call " + i + " answered " + answer);
-                            }
-                        }
-                    }
-                } catch (Throwable e) {
-                    synchronized (problems) {
-                        problems.add("thread " + id + ": " + e);
-                    }
+        return Workers.runAll(threads, "java-caller-", (id, problem) -> {
+            for (int i = 0; i < calls; i++) {
+                String params = "Thread=" + id + "|Seq=" + i;
+                if (extra != null && !extra.isEmpty()) {
+                    params += "|" + extra.replace("{t}", Integer.toString(id)).replace("{i}", Integer.toString(i));
                 }
-            }, "java-caller-" + t);
-            workers[t].start();
-        }
-        start.countDown();
-        for (Thread w : workers) {
-            w.join();
-        }
-        return problems.toArray(new String[0]);
+                String answer = PlatformMgr.nativeCall(action, params);
+                if (answer == null || !answer.isEmpty()) {
+                    problem.accept("thread " + id + " call " + i + " answered " + answer);
+                }
+            }
+        });
     }
 
     /**

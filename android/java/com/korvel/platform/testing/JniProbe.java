@@ -2,7 +2,6 @@ package com.korvel.platform.testing;
 
 import java.util.ArrayList;
 import java.util.List;
-import java.util.concurrent.CountDownLatch;
 
 /**
  * Targets for the tests of the Java call utility. roundTrip is a native that a test binds with
@@ -61,36 +60,15 @@ public final class JniProbe {
      */
     public static String[] roundTripFromThreads(int threads, final int iterations, final String text)
             throws InterruptedException {
-        final CountDownLatch start = new CountDownLatch(1);
-        final List<String> problems = new ArrayList<>();
-        Thread[] workers = new Thread[threads];
-        for (int t = 0; t < threads; t++) {
-            final int id = t;
-            workers[t] = new Thread(() -> {
-                try {
-                    start.await();
-                    for (int i = 0; i < iterations; i++) {
-                        String sent = text + "#" + id + "." + i;
-                        String got = roundTrip(sent);
-                        if (!sent.equals(got)) {
-                            synchronized (problems) {
-                                problems.add("thread " + id + " sent " + sent + " got " + got);
-                            }
-                        }
-                    }
-                } catch (Throwable e) {
-                    synchronized (problems) {
-                        problems.add("thread " + id + ": " + e);
-                    }
+        return Workers.runAll(threads, "probe-", (id, problem) -> {
+            for (int i = 0; i < iterations; i++) {
+                String sent = text + "#" + id + "." + i;
+                String got = roundTrip(sent);
+                if (!sent.equals(got)) {
+                    problem.accept("thread " + id + " sent " + sent + " got " + got);
                 }
-            }, "probe-" + t);
-            workers[t].start();
-        }
-        start.countDown();
-        for (Thread w : workers) {
-            w.join();
-        }
-        return problems.toArray(new String[0]);
+            }
+        });
     }
 
     /** Names of the live Java threads. */
