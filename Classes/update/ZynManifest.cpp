@@ -40,16 +40,16 @@ bool ZynManifest::TokenReader::next(std::string_view& token) {
 // Entries go into the table a batch at a time (see ZynMd5Map::setViews).
 constexpr size_t kBatch = 64;
 
-size_t ZynManifest::ReadPackaged(ZynMd5Map& map, std::string text, std::string* version) {
-  const std::string_view kept = map.adopt(std::move(text));
-  TokenReader reader(kept);
-  std::string_view first, name, md5, size;
-  if (!reader.next(first)) return 0;
-  if (version) version->assign(first);
-  map.reserve(map.size() + estimateEntries(kept.size()));
+namespace {
+
+// Reads the entries left in `reader` into `map`: "name md5 size" triples when kWithSize (the
+// size is skipped), else "name md5" pairs; stops at the first incomplete one. Answers how many.
+template <bool kWithSize>
+size_t readEntries(ZynMd5Map& map, ZynManifest::TokenReader& reader) {
+  std::string_view name, md5, size;
   ZynMd5Map::Entry batch[kBatch];
   size_t n = 0, pending = 0;
-  while (reader.next(name) && reader.next(md5) && reader.next(size)) {
+  while (reader.next(name) && reader.next(md5) && (!kWithSize || reader.next(size))) {
     batch[pending++] = {name, md5};
     if (pending == kBatch) {
       map.setViews(batch, pending);
@@ -61,23 +61,23 @@ size_t ZynManifest::ReadPackaged(ZynMd5Map& map, std::string text, std::string* 
   return n;
 }
 
+}  // namespace
+
+size_t ZynManifest::ReadPackaged(ZynMd5Map& map, std::string text, std::string* version) {
+  const std::string_view kept = map.adopt(std::move(text));
+  TokenReader reader(kept);
+  std::string_view first;
+  if (!reader.next(first)) return 0;
+  if (version) version->assign(first);
+  map.reserve(map.size() + estimateEntries(kept.size()));
+  return readEntries<true>(map, reader);
+}
+
 size_t ZynManifest::ReadDownloaded(ZynMd5Map& map, std::string text) {
   const std::string_view kept = map.adopt(std::move(text));
   TokenReader reader(kept);
   map.reserve(map.size() + estimateEntries(kept.size()));
-  std::string_view name, md5;
-  ZynMd5Map::Entry batch[kBatch];
-  size_t n = 0, pending = 0;
-  while (reader.next(name) && reader.next(md5)) {
-    batch[pending++] = {name, md5};
-    if (pending == kBatch) {
-      map.setViews(batch, pending);
-      pending = 0;
-    }
-    ++n;
-  }
-  map.setViews(batch, pending);
-  return n;
+  return readEntries<false>(map, reader);
 }
 
 size_t ZynManifest::CollectOutdated(
