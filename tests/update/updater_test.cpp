@@ -323,6 +323,9 @@ TEST_F(UpdaterTest, StoreOverADirectoryFailsWithTheWriteFileCodeAndLeavesNoTempo
 // A device that takes fewer bytes than a file has (the file size limit of a child process):
 // the short write is the write-file error, and neither the file nor a temporary stays.
 TEST_F(UpdaterTest, ShortWriteIsNeverRecordedAsAGoodFile) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer cannot start threads in a child forked from a threaded process";
+#endif
   publish("8", {{"small.txt", "fits"}, {"big.bin", bytesOf(200000, 4)}});
   const pid_t child = fork();
   ASSERT_GE(child, 0);
