@@ -107,6 +107,8 @@ TEST_F(StartupTest, FirstInitSetsUpTheDirectorAndShowsTheLaunchScene) {
   // x = 728 points is off screen, so the left half fills the frame.
   EXPECT_EQ(kLeftColour, pixel(2, 360));
   EXPECT_EQ(kLeftColour, pixel(1277, 360));
+  EXPECT_TRUE(engine::UserDefault::getInstance()->getBoolForKey("WQZ_END_LAUNCH", false))
+      << "showing the launch scene pushes its once-only event";
 }
 
 TEST_F(StartupTest, FrameWithoutHeightSkipsTheDesignResolutionAndGoesOn) {
