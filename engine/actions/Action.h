@@ -20,7 +20,8 @@ class Action : public Ref {
   virtual bool isDone() const;
   // Remembers the target; called by the action manager before the first step.
   virtual void startWithTarget(Node* target);
-  // Called when the action is done or removed; the target is forgotten.
+  // Called by the action manager when the action is done (not when it is removed); the target
+  // is forgotten.
   virtual void stop();
   // Called every frame with the frame's delta time.
   virtual void step(float dt);

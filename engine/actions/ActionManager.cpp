@@ -122,12 +122,20 @@ bool ActionManager::isTargetPaused(Node* target) const {
 }
 
 void ActionManager::update(float dt) {
+  // No copies of the lists in steady state: targets are walked by index (elements are only
+  // appended while an update runs, never erased, and those appended start next time), and each
+  // target's actions are snapshot into a buffer kept from frame to frame. A nested update takes
+  // the buffer over from an empty one, so the outer snapshot is never overwritten.
   ++m_nUpdating;
-  std::vector<std::shared_ptr<Element>> targets = m_vecTargets;
-  for (auto& e : targets) {
+  std::vector<Action*> actions;
+  actions.swap(m_vecStepScratch);
+  const size_t targetCount = m_vecTargets.size();
+  for (size_t i = 0; i < targetCount; ++i) {
+    // A copy of the pointer, not a reference: the vector may grow under us.
+    std::shared_ptr<Element> e = m_vecTargets[i];
     if (e->removed || e->paused) continue;
     // Actions added during this update start stepping next time.
-    std::vector<Action*> actions = e->actions;
+    actions.assign(e->actions.begin(), e->actions.end());
     for (Action* a : actions) a->retain();
     for (Action* a : actions) {
       if (e->removed || e->paused) break;
@@ -142,15 +150,20 @@ void ActionManager::update(float dt) {
       }
     }
     for (Action* a : actions) a->release();
+    actions.clear();
     releaseElementIfEmpty(e);
   }
+  actions.swap(m_vecStepScratch);
   if (--m_nUpdating == 0) {
-    std::vector<Node*> release;
-    release.swap(m_vecTargetsToRelease);
     m_vecTargets.erase(std::remove_if(m_vecTargets.begin(), m_vecTargets.end(),
                                       [](const std::shared_ptr<Element>& e) { return e->removed; }),
                        m_vecTargets.end());
-    for (Node* n : release) n->release();
+    if (!m_vecTargetsToRelease.empty()) {
+      // Releasing may destroy nodes whose destructors call back into the manager.
+      std::vector<Node*> release;
+      release.swap(m_vecTargetsToRelease);
+      for (Node* n : release) n->release();
+    }
   }
 }
 

@@ -52,6 +52,7 @@ class ActionManager : public Ref {
   std::vector<std::shared_ptr<Element>> m_vecTargets;  // in order of their first action
   int m_nUpdating = 0;
   std::vector<Node*> m_vecTargetsToRelease;
+  std::vector<Action*> m_vecStepScratch;  // update()'s per-target snapshot, kept for its capacity
 };
 
 }  // namespace engine

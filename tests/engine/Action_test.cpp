@@ -8,12 +8,15 @@
 #include "engine/actions/FollowAction.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 #include <cfloat>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -268,6 +271,132 @@ TEST_F(ActionTest, FadesChangeOpacityOfColouredNodesAndLeaveOthersAlone) {
   m_node->runAction(FadeOut::create(0.1f));  // a plain node: nothing happens, nothing breaks
   frame(0.0f);
   frame(0.1f);
+}
+
+// Runs a function on each of its steps; long enough never to finish in a test.
+class Hook : public ActionInterval {
+ public:
+  static Hook* create(std::vector<std::string>* log, std::string name, std::function<void()> fn = {}) {
+    auto* h = new Hook();
+    h->initWithDuration(100.0f);
+    h->m_log = log;
+    h->m_name = std::move(name);
+    h->m_fn = std::move(fn);
+    h->autorelease();
+    return h;
+  }
+  void update(float t) override {
+    m_log->push_back(m_name);
+    if (m_fn) m_fn();
+  }
+
+ private:
+  std::vector<std::string>* m_log = nullptr;
+  std::string m_name;
+  std::function<void()> m_fn;
+};
+
+// Actions that change the manager's lists from inside a step: what is removed no longer steps,
+// what is added steps from the next update on, in order of arrival.
+class ManagerChangesDuringUpdate : public ActionTest {
+ protected:
+  void SetUp() override {
+    ActionTest::SetUp();
+    for (Node*& n : m_others) {
+      n = Node::create();
+      n->retain();
+      n->onEnter();
+    }
+  }
+  void TearDown() override {
+    for (Node* n : m_others) {
+      n->onExit();
+      n->cleanup();
+      n->release();
+    }
+    ActionTest::TearDown();
+  }
+  Node* m_others[2] = {nullptr, nullptr};
+  std::vector<std::string> m_log;
+};
+
+TEST_F(ManagerChangesDuringUpdate, RemovedActionsAndTargetsDoNotStep) {
+  Hook* later = Hook::create(&m_log, "a2");
+  m_node->runAction(Hook::create(&m_log, "a1", [&] {
+    if (!later) return;
+    m_node->stopAction(later);  // the last reference: `later` is gone
+    later = nullptr;
+    m_others[0]->stopAllActions();
+  }));
+  m_node->runAction(later);
+  m_others[0]->runAction(Hook::create(&m_log, "b"));
+  m_others[1]->runAction(Hook::create(&m_log, "c"));
+  AutoreleasePool::getInstance()->clear();
+  frame(0.1f);
+  EXPECT_EQ((std::vector<std::string>{"a1", "c"}), m_log);
+  EXPECT_EQ(1u, m_node->numberOfRunningActions());
+  EXPECT_EQ(0u, m_others[0]->numberOfRunningActions());
+  EXPECT_EQ(1u, m_others[0]->getReferenceCount()) << "the manager let go of the emptied target";
+  m_log.clear();
+  frame(0.1f);
+  EXPECT_EQ((std::vector<std::string>{"a1", "c"}), m_log);
+}
+
+TEST_F(ManagerChangesDuringUpdate, AddedActionsStepFromTheNextUpdate) {
+  bool added = false;
+  m_node->runAction(Hook::create(&m_log, "a1", [&] {
+    if (added) return;
+    added = true;
+    m_others[1]->runAction(Hook::create(&m_log, "c"));
+    m_node->runAction(Hook::create(&m_log, "a2"));
+  }));
+  m_others[0]->runAction(Hook::create(&m_log, "b"));
+  frame(0.1f);
+  EXPECT_EQ((std::vector<std::string>{"a1", "b"}), m_log);
+  m_log.clear();
+  frame(0.1f);
+  EXPECT_EQ((std::vector<std::string>{"a1", "a2", "b", "c"}), m_log);
+}
+
+TEST_F(ManagerChangesDuringUpdate, EverythingRemovedThenATargetAddedAgain) {
+  bool cleared = false;
+  m_node->runAction(Hook::create(&m_log, "a1", [&] {
+    if (cleared) return;
+    cleared = true;
+    manager()->removeAllActions();
+    m_others[0]->runAction(Hook::create(&m_log, "b2"));
+  }));
+  m_others[0]->runAction(Hook::create(&m_log, "b1"));
+  AutoreleasePool::getInstance()->clear();
+  frame(0.1f);
+  EXPECT_EQ(std::vector<std::string>{"a1"}, m_log);
+  EXPECT_EQ(0u, m_node->numberOfRunningActions());
+  EXPECT_EQ(1u, m_others[0]->numberOfRunningActions());
+  EXPECT_EQ(2u, m_others[0]->getReferenceCount()) << "held once by the test, once by the manager";
+  m_log.clear();
+  frame(0.1f);
+  EXPECT_EQ(std::vector<std::string>{"b2"}, m_log);
+}
+
+// Once the manager has run a frame, later frames of the same targets and actions take no memory.
+TEST_F(ActionTest, SteadyUpdatesDoNotAllocate) {
+  ASSERT_TRUE(testsupport::allocationCountingActive());
+  std::vector<Node*> nodes;
+  for (int i = 0; i < 50; ++i) {
+    Node* n = Node::create();
+    n->onEnter();
+    n->runAction(DelayTime::create(100.0f));
+    n->runAction(MoveBy::create(100.0f, Vec2(1, 1)));
+    nodes.push_back(n);
+  }
+  frame(0.1f);
+  uint64_t before = testsupport::allocationCount();
+  for (int i = 0; i < 10; ++i) frame(0.1f);
+  EXPECT_EQ(0u, testsupport::allocationCount() - before);
+  for (Node* n : nodes) {
+    n->onExit();
+    n->cleanup();
+  }
 }
 
 class FollowTest : public ActionTest {
