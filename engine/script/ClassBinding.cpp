@@ -98,18 +98,18 @@ bool noConstructor(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 // [SECTION] Registration ----------------------------------------------------------------------
 
-JSObject* registerClassImpl(JSContext* cx, JS::HandleObject ns, const ClassSpec& spec,
+JSObject* registerClassImpl(JSContext* cx, JS::HandleObject ns, const ClassSpec& names,
                             TypeRecord* record, TypeRecord* parent, JSNative constructor,
                             const JSFunctionSpec* methods, const JSFunctionSpec* statics,
                             unsigned attrs, JSFinalizeOp finalize) {
   // The class record: the script name, two reserved slots, only the (empty) finalizer.
-  record->scriptName = spec.scriptName;
-  record->nativeName = spec.nativeName;
-  record->sourceFile = spec.sourceFile;
-  record->functionPrefix = spec.functionPrefix;
+  record->scriptName = names.scriptName;
+  record->nativeName = names.nativeName;
+  record->sourceFile = names.sourceFile;
+  record->functionPrefix = names.functionPrefix;
   record->classOps = JSClassOps{};
   record->classOps.finalize = finalize;
-  record->jsClass.name = spec.scriptName;
+  record->jsClass.name = names.scriptName;
   record->jsClass.flags =
       JSCLASS_HAS_RESERVED_SLOTS(2) | kBoundClassFlag | JSCLASS_BACKGROUND_FINALIZE;
   record->jsClass.cOps = &record->classOps;
@@ -120,7 +120,7 @@ JSObject* registerClassImpl(JSContext* cx, JS::HandleObject ns, const ClassSpec&
       parentProto = parent->proto->get();
     } else {
       engine::log("jsb: parent class of %s is not registered; registered without parent",
-                  spec.scriptName);
+                  names.scriptName);
       parent = nullptr;
     }
   }
@@ -128,16 +128,16 @@ JSObject* registerClassImpl(JSContext* cx, JS::HandleObject ns, const ClassSpec&
   JS::RootedObject proto(cx, JS_InitClass(cx, ns, parentProto, &record->jsClass, constructor, 0,
                                           nullptr, methods, nullptr, statics));
   if (!proto) {
-    engine::log("jsb: registering class %s failed", spec.scriptName);
+    engine::log("jsb: registering class %s failed", names.scriptName);
     if (JS_IsExceptionPending(cx)) ScriptHost::getInstance()->reportPendingException();
     return nullptr;
   }
 
   // The namespace property: redefined with the requested attributes.
   JS::RootedValue ctorValue(cx);
-  if (!JS_GetProperty(cx, ns, spec.scriptName, &ctorValue) ||
-      !JS_DefineProperty(cx, ns, spec.scriptName, ctorValue, attrs)) {
-    engine::log("jsb: setting the attributes of %s failed", spec.scriptName);
+  if (!JS_GetProperty(cx, ns, names.scriptName, &ctorValue) ||
+      !JS_DefineProperty(cx, ns, names.scriptName, ctorValue, attrs)) {
+    engine::log("jsb: setting the attributes of %s failed", names.scriptName);
     JS_ClearPendingException(cx);
   }
 

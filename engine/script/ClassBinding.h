@@ -677,14 +677,14 @@ void emptyFinalize(JS::GCContext*, JSObject*) {}
 // Registers a class (JS_InitClass on `ns`), redefines the namespace property with `attrs`,
 // gives the constructor the script-side `extend`, and enters the class in the type table with
 // its parent prototype. Returns the prototype, or null (logged; the class is then missing).
-JSObject* registerClassImpl(JSContext* cx, JS::HandleObject ns, const ClassSpec& spec,
+JSObject* registerClassImpl(JSContext* cx, JS::HandleObject ns, const ClassSpec& names,
                             TypeRecord* record, TypeRecord* parent, JSNative constructor,
                             const JSFunctionSpec* methods, const JSFunctionSpec* statics,
                             unsigned attrs, JSFinalizeOp finalize);
 
 // The same with a finalizer of the class's own (an empty function named after the class).
 template <typename T, typename Parent = void>
-JSObject* registerClassWithFinalizer(JSContext* cx, JS::HandleObject ns, const ClassSpec& spec,
+JSObject* registerClassWithFinalizer(JSContext* cx, JS::HandleObject ns, const ClassSpec& names,
                                      JSNative constructor, const JSFunctionSpec* methods,
                                      const JSFunctionSpec* statics, JSFinalizeOp finalize,
                                      unsigned attrs = kClassPropertyAttrs) {
@@ -695,15 +695,15 @@ JSObject* registerClassWithFinalizer(JSContext* cx, JS::HandleObject ns, const C
                   "parents are supported between engine objects only");
     parent = typeRecordOf<Parent>();
   }
-  return registerClassImpl(cx, ns, spec, typeRecordOf<T>(), parent, constructor, methods, statics,
+  return registerClassImpl(cx, ns, names, typeRecordOf<T>(), parent, constructor, methods, statics,
                            attrs, finalize);
 }
 
 template <typename T, typename Parent = void>
-JSObject* registerClass(JSContext* cx, JS::HandleObject ns, const ClassSpec& spec,
+JSObject* registerClass(JSContext* cx, JS::HandleObject ns, const ClassSpec& names,
                         JSNative constructor, const JSFunctionSpec* methods,
                         const JSFunctionSpec* statics, unsigned attrs = kClassPropertyAttrs) {
-  return registerClassWithFinalizer<T, Parent>(cx, ns, spec, constructor, methods, statics,
+  return registerClassWithFinalizer<T, Parent>(cx, ns, names, constructor, methods, statics,
                                                emptyFinalize<T>, attrs);
 }
 

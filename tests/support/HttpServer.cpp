@@ -82,15 +82,15 @@ std::string head(int status, size_t contentLength, const std::string& extra = {}
 // header the server understands (then the whole body is served).
 bool parseRange(const std::string& value, size_t size, size_t* first, size_t* last, bool* satisfiable) {
   if (value.compare(0, 6, "bytes=") != 0) return false;
-  std::string spec = value.substr(6);
-  size_t dash = spec.find('-');
-  if (dash == std::string::npos || dash == 0 || spec.find(',') != std::string::npos) return false;
+  std::string bounds = value.substr(6);
+  size_t dash = bounds.find('-');
+  if (dash == std::string::npos || dash == 0 || bounds.find(',') != std::string::npos) return false;
   char* end = nullptr;
-  unsigned long long a = std::strtoull(spec.c_str(), &end, 10);
-  if (end != spec.c_str() + dash) return false;
+  unsigned long long a = std::strtoull(bounds.c_str(), &end, 10);
+  if (end != bounds.c_str() + dash) return false;
   unsigned long long b = size ? size - 1 : 0;
-  if (dash + 1 < spec.size()) {
-    b = std::strtoull(spec.c_str() + dash + 1, &end, 10);
+  if (dash + 1 < bounds.size()) {
+    b = std::strtoull(bounds.c_str() + dash + 1, &end, 10);
     if (*end != '\0' || b < a) return false;
     if (size && b > size - 1) b = size - 1;
   }

@@ -55,7 +55,7 @@ namespace {
 
 constexpr const char kFile[] = "engine/script/bindings/EngineCoreBindings";
 
-ClassSpec spec(const char* scriptName, const char* nativeName, const char* prefix) {
+ClassSpec classNames(const char* scriptName, const char* nativeName, const char* prefix) {
   return ClassSpec{scriptName, nativeName, kFile, prefix};
 }
 
@@ -894,103 +894,103 @@ void defineHelpers(JSContext* cx, JS::HandleObject ns) {
 
 void registerEngineCoreClasses(JSContext* cx, JS::HandleObject ns) {
   constexpr unsigned kAttrs = kClassPropertyAttrs;
-  registerClass<Node>(cx, ns, spec("Node", "engine::Node", "js_engine_Node_"),
+  registerClass<Node>(cx, ns, classNames("Node", "engine::Node", "js_engine_Node_"),
                       countedConstructor<Node, 0>, kNodeMethods, kNodeStatics, kAttrs);
-  registerClass<NodeRGBA, Node>(cx, ns, spec("NodeRGBA", "engine::NodeRGBA", "js_engine_NodeRGBA_"),
+  registerClass<NodeRGBA, Node>(cx, ns, classNames("NodeRGBA", "engine::NodeRGBA", "js_engine_NodeRGBA_"),
                                 countedConstructor<NodeRGBA, 0>, kNodeRGBAMethods,
                                 kNodeRGBAStatics, kAttrs);
-  registerClass<Scene, Node>(cx, ns, spec("Scene", "engine::Scene", "js_engine_Scene_"),
+  registerClass<Scene, Node>(cx, ns, classNames("Scene", "engine::Scene", "js_engine_Scene_"),
                              countedConstructor<Scene, 0>, kSceneMethods, kSceneStatics, kAttrs);
-  registerClass<Layer, NodeRGBA>(cx, ns, spec("Layer", "engine::Layer", "js_engine_Layer_"),
+  registerClass<Layer, NodeRGBA>(cx, ns, classNames("Layer", "engine::Layer", "js_engine_Layer_"),
                                  countedConstructor<Layer, 0>, kLayerMethods, kLayerStatics,
                                  kAttrs);
-  registerClass<Sprite, NodeRGBA>(cx, ns, spec("Sprite", "engine::Sprite", "js_engine_Sprite_"),
+  registerClass<Sprite, NodeRGBA>(cx, ns, classNames("Sprite", "engine::Sprite", "js_engine_Sprite_"),
                                   countedConstructor<Sprite, 0>, kSpriteMethods, kSpriteStatics,
                                   kAttrs);
   registerClass<SpriteBatchNode, Node>(
-      cx, ns, spec("SpriteBatchNode", "engine::SpriteBatchNode", "js_engine_SpriteBatchNode_"),
+      cx, ns, classNames("SpriteBatchNode", "engine::SpriteBatchNode", "js_engine_SpriteBatchNode_"),
       noConstructor, kBatchMethods, kBatchStatics, kAttrs);
   registerClass<AtlasNode, NodeRGBA>(cx, ns,
-                                     spec("AtlasNode", "engine::AtlasNode", "js_engine_AtlasNode_"),
+                                     classNames("AtlasNode", "engine::AtlasNode", "js_engine_AtlasNode_"),
                                      noConstructor, kAtlasMethods, kAtlasStatics, kAttrs);
   registerClass<SpriteFrame>(cx, ns,
-                             spec("SpriteFrame", "engine::SpriteFrame", "js_engine_SpriteFrame_"),
+                             classNames("SpriteFrame", "engine::SpriteFrame", "js_engine_SpriteFrame_"),
                              noConstructor, kFrameMethods, kFrameStatics, kAttrs);
-  registerClass<Texture>(cx, ns, spec("Texture2D", "engine::Texture", "js_engine_Texture_"),
+  registerClass<Texture>(cx, ns, classNames("Texture2D", "engine::Texture", "js_engine_Texture_"),
                          noConstructor, kTextureMethods, nullptr, kAttrs);
-  registerClass<Touch>(cx, ns, spec("Touch", "engine::Touch", "js_engine_Touch_"),
+  registerClass<Touch>(cx, ns, classNames("Touch", "engine::Touch", "js_engine_Touch_"),
                        noConstructor, kTouchMethods, nullptr, kAttrs);
-  registerClass<Event>(cx, ns, spec("Event", "engine::Event", "js_engine_Event_"), noConstructor,
+  registerClass<Event>(cx, ns, classNames("Event", "engine::Event", "js_engine_Event_"), noConstructor,
                        nullptr, nullptr, kAttrs);
 
-  registerClass<Action>(cx, ns, spec("Action", "engine::Action", "js_engine_Action_"),
+  registerClass<Action>(cx, ns, classNames("Action", "engine::Action", "js_engine_Action_"),
                         noConstructor, kActionMethods, nullptr, kAttrs);
   registerClass<FiniteTimeAction, Action>(
-      cx, ns, spec("FiniteTimeAction", "engine::FiniteTimeAction", "js_engine_FiniteTimeAction_"),
+      cx, ns, classNames("FiniteTimeAction", "engine::FiniteTimeAction", "js_engine_FiniteTimeAction_"),
       noConstructor, kFiniteMethods, nullptr, kAttrs);
   registerClass<ActionInterval, FiniteTimeAction>(
-      cx, ns, spec("ActionInterval", "engine::ActionInterval", "js_engine_ActionInterval_"),
+      cx, ns, classNames("ActionInterval", "engine::ActionInterval", "js_engine_ActionInterval_"),
       countedConstructor<ActionInterval, 0>, kIntervalMethods, kIntervalStatics, kAttrs);
   registerClass<Sequence, ActionInterval>(cx, ns,
-                                          spec("Sequence", "engine::Sequence", "js_engine_Sequence_"),
+                                          classNames("Sequence", "engine::Sequence", "js_engine_Sequence_"),
                                           noConstructor, nullptr, kSequenceStatics, kAttrs);
-  registerClass<Spawn, ActionInterval>(cx, ns, spec("Spawn", "engine::Spawn", "js_engine_Spawn_"),
+  registerClass<Spawn, ActionInterval>(cx, ns, classNames("Spawn", "engine::Spawn", "js_engine_Spawn_"),
                                        noConstructor, nullptr, kSpawnStatics, kAttrs);
-  registerClass<Repeat, ActionInterval>(cx, ns, spec("Repeat", "engine::Repeat", "js_engine_Repeat_"),
+  registerClass<Repeat, ActionInterval>(cx, ns, classNames("Repeat", "engine::Repeat", "js_engine_Repeat_"),
                                         noConstructor, nullptr, kRepeatStatics, kAttrs);
   registerClass<RepeatForever, ActionInterval>(
-      cx, ns, spec("RepeatForever", "engine::RepeatForever", "js_engine_RepeatForever_"),
+      cx, ns, classNames("RepeatForever", "engine::RepeatForever", "js_engine_RepeatForever_"),
       noConstructor, nullptr, kRepeatForeverStatics, kAttrs);
   registerClass<DelayTime, ActionInterval>(
-      cx, ns, spec("DelayTime", "engine::DelayTime", "js_engine_DelayTime_"), noConstructor,
+      cx, ns, classNames("DelayTime", "engine::DelayTime", "js_engine_DelayTime_"), noConstructor,
       nullptr, kDelayStatics, kAttrs);
-  registerClass<MoveBy, ActionInterval>(cx, ns, spec("MoveBy", "engine::MoveBy", "js_engine_MoveBy_"),
+  registerClass<MoveBy, ActionInterval>(cx, ns, classNames("MoveBy", "engine::MoveBy", "js_engine_MoveBy_"),
                                         noConstructor, nullptr, kMoveByStatics, kAttrs);
-  registerClass<MoveTo, MoveBy>(cx, ns, spec("MoveTo", "engine::MoveTo", "js_engine_MoveTo_"),
+  registerClass<MoveTo, MoveBy>(cx, ns, classNames("MoveTo", "engine::MoveTo", "js_engine_MoveTo_"),
                                 noConstructor, nullptr, kMoveToStatics, kAttrs);
   registerClass<ScaleTo, ActionInterval>(cx, ns,
-                                         spec("ScaleTo", "engine::ScaleTo", "js_engine_ScaleTo_"),
+                                         classNames("ScaleTo", "engine::ScaleTo", "js_engine_ScaleTo_"),
                                          noConstructor, nullptr, kScaleToStatics, kAttrs);
-  registerClass<FadeTo, ActionInterval>(cx, ns, spec("FadeTo", "engine::FadeTo", "js_engine_FadeTo_"),
+  registerClass<FadeTo, ActionInterval>(cx, ns, classNames("FadeTo", "engine::FadeTo", "js_engine_FadeTo_"),
                                         noConstructor, nullptr, kFadeToStatics, kAttrs);
-  registerClass<FadeIn, ActionInterval>(cx, ns, spec("FadeIn", "engine::FadeIn", "js_engine_FadeIn_"),
+  registerClass<FadeIn, ActionInterval>(cx, ns, classNames("FadeIn", "engine::FadeIn", "js_engine_FadeIn_"),
                                         noConstructor, nullptr, kFadeInStatics, kAttrs);
   registerClass<FadeOut, ActionInterval>(cx, ns,
-                                         spec("FadeOut", "engine::FadeOut", "js_engine_FadeOut_"),
+                                         classNames("FadeOut", "engine::FadeOut", "js_engine_FadeOut_"),
                                          noConstructor, nullptr, kFadeOutStatics, kAttrs);
-  registerClass<TintTo, ActionInterval>(cx, ns, spec("TintTo", "engine::TintTo", "js_engine_TintTo_"),
+  registerClass<TintTo, ActionInterval>(cx, ns, classNames("TintTo", "engine::TintTo", "js_engine_TintTo_"),
                                         noConstructor, nullptr, kTintToStatics, kAttrs);
   registerClass<RotateBy, ActionInterval>(cx, ns,
-                                          spec("RotateBy", "engine::RotateBy", "js_engine_RotateBy_"),
+                                          classNames("RotateBy", "engine::RotateBy", "js_engine_RotateBy_"),
                                           noConstructor, nullptr, kRotateByStatics, kAttrs);
   registerClass<ActionInstant, FiniteTimeAction>(
-      cx, ns, spec("ActionInstant", "engine::ActionInstant", "js_engine_ActionInstant_"),
+      cx, ns, classNames("ActionInstant", "engine::ActionInstant", "js_engine_ActionInstant_"),
       noConstructor, nullptr, nullptr, kAttrs);
   registerClass<CallFunc, ActionInstant>(cx, ns,
-                                         spec("CallFunc", "engine::CallFunc", "js_engine_CallFunc_"),
+                                         classNames("CallFunc", "engine::CallFunc", "js_engine_CallFunc_"),
                                          noConstructor, nullptr, kCallFuncStatics, kAttrs);
-  registerClass<Show, ActionInstant>(cx, ns, spec("Show", "engine::Show", "js_engine_Show_"),
+  registerClass<Show, ActionInstant>(cx, ns, classNames("Show", "engine::Show", "js_engine_Show_"),
                                      noConstructor, nullptr, kShowStatics, kAttrs);
-  registerClass<Hide, ActionInstant>(cx, ns, spec("Hide", "engine::Hide", "js_engine_Hide_"),
+  registerClass<Hide, ActionInstant>(cx, ns, classNames("Hide", "engine::Hide", "js_engine_Hide_"),
                                      noConstructor, nullptr, kHideStatics, kAttrs);
   registerClass<RemoveSelf, ActionInstant>(
-      cx, ns, spec("RemoveSelf", "engine::RemoveSelf", "js_engine_RemoveSelf_"), noConstructor,
+      cx, ns, classNames("RemoveSelf", "engine::RemoveSelf", "js_engine_RemoveSelf_"), noConstructor,
       nullptr, kRemoveSelfStatics, kAttrs);
-  registerClass<Place, ActionInstant>(cx, ns, spec("Place", "engine::Place", "js_engine_Place_"),
+  registerClass<Place, ActionInstant>(cx, ns, classNames("Place", "engine::Place", "js_engine_Place_"),
                                       noConstructor, nullptr, kPlaceStatics, kAttrs);
-  registerClass<Speed, Action>(cx, ns, spec("Speed", "engine::Speed", "js_engine_Speed_"),
+  registerClass<Speed, Action>(cx, ns, classNames("Speed", "engine::Speed", "js_engine_Speed_"),
                                noConstructor, kSpeedMethods, kSpeedStatics, kAttrs);
   registerClass<FollowAction, Action>(cx, ns,
-                                      spec("Follow", "engine::FollowAction", "js_engine_Follow_"),
+                                      classNames("Follow", "engine::FollowAction", "js_engine_Follow_"),
                                       noConstructor, kFollowMethods, kFollowStatics, kAttrs);
 
-  registerClass<Director>(cx, ns, spec("Director", "engine::Director", "js_engine_Director_"),
+  registerClass<Director>(cx, ns, classNames("Director", "engine::Director", "js_engine_Director_"),
                           noConstructor, kDirectorMethods, kDirectorStatics, kAttrs);
   registerClass<TextureCache>(cx, ns,
-                              spec("TextureCache", "engine::TextureCache", "js_engine_TextureCache_"),
+                              classNames("TextureCache", "engine::TextureCache", "js_engine_TextureCache_"),
                               noConstructor, kTextureCacheMethods, kTextureCacheStatics, kAttrs);
   registerClass<SpriteFrameCache>(
-      cx, ns, spec("SpriteFrameCache", "engine::SpriteFrameCache", "js_engine_SpriteFrameCache_"),
+      cx, ns, classNames("SpriteFrameCache", "engine::SpriteFrameCache", "js_engine_SpriteFrameCache_"),
       noConstructor, kFrameCacheMethods, kFrameCacheStatics, kAttrs);
 
   defineHelpers(cx, ns);
