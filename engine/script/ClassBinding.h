@@ -266,23 +266,12 @@ using ArgOf = Arg<std::conditional_t<std::is_same_v<std::decay_t<A>, const char*
 // Result conversions
 // ---------------------------------------------------------------------------------------------
 
-inline bool toValue(JSContext*, int32_t v, JS::MutableHandleValue out) {
-  out.setInt32(v);
-  return true;
-}
-inline bool toValue(JSContext*, int8_t v, JS::MutableHandleValue out) {
-  out.setInt32(v);
-  return true;
-}
-inline bool toValue(JSContext*, int16_t v, JS::MutableHandleValue out) {
-  out.setInt32(v);
-  return true;
-}
-inline bool toValue(JSContext*, uint8_t v, JS::MutableHandleValue out) {
-  out.setInt32(v);
-  return true;
-}
-inline bool toValue(JSContext*, uint16_t v, JS::MutableHandleValue out) {
+// Integers that always fit a script integer: int32 and everything narrower.
+template <typename I, std::enable_if_t<std::is_same_v<I, int32_t> || std::is_same_v<I, int16_t> ||
+                                           std::is_same_v<I, int8_t> || std::is_same_v<I, uint16_t> ||
+                                           std::is_same_v<I, uint8_t>,
+                                       int> = 0>
+inline bool toValue(JSContext*, I v, JS::MutableHandleValue out) {
   out.setInt32(v);
   return true;
 }
