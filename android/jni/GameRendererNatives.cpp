@@ -1,13 +1,16 @@
 // The library's load hook and the natives of the host's renderer
 // (com/korvel/platform/host/GameRenderer): initialisation, frames, pause and resume, touches,
-// frame capture and the two folders. All renderer natives run on the GL thread.
+// frame capture, the two folders, the keyboard's text events and the record of audio calls.
+// All renderer natives run on the GL thread.
 #include "Classes/GameApplication.h"
 #include "android/native/JniHelper.h"
 #include "engine/base/Director.h"
+#include "engine/base/IMEDispatcher.h"
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/base/TouchDispatcher.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/AudioEngine.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/DrawPrimitives.h"
 #include "engine/renderer/GLStateCache.h"
@@ -18,6 +21,7 @@
 
 #include <jni.h>
 
+#include <mutex>
 #include <string>
 
 using engine::Director;
@@ -61,6 +65,53 @@ struct GlThreadEnd {
 void noteGlThread() {
   thread_local GlThreadEnd end;
   (void)end;
+}
+
+// [SECTION] record of audio calls
+// The host's record file takes one line per audio call, from whichever thread made it (Java
+// threads pause and resume music), so the class and method are resolved once, when recording
+// starts on the GL thread, and kept as a global reference.
+std::mutex g_recordMutex;
+jclass g_recordClass = nullptr;
+jmethodID g_recordLine = nullptr;
+
+std::string audioLine(const engine::AudioCall& call) {
+  std::string line = "audio\t" + call.action;
+  if (!call.path.empty()) line += "\t" + call.path;
+  if (call.action.rfind("play", 0) == 0) line += call.loop ? "\tloop=1" : "\tloop=0";
+  if (call.id != 0) line += "\tid=" + std::to_string(call.id);
+  return line;
+}
+
+void recordAudioCall(const engine::AudioCall& call) {
+  std::lock_guard<std::mutex> lock(g_recordMutex);
+  JNIEnv* env = engine::JniHelper::getEnv();
+  if (!env || !g_recordClass || !g_recordLine) return;
+  jstring line = engine::JniHelper::string2jstring(env, audioLine(call));
+  if (!line) return;
+  env->CallStaticVoidMethod(g_recordClass, g_recordLine, line);
+  engine::JniHelper::clearException(env, "GameRenderer.recordLine");
+  env->DeleteLocalRef(line);
+}
+
+void setRecording(JNIEnv* env, bool on) {
+  engine::AudioEngine::getInstance()->setCallListener(nullptr);
+  std::lock_guard<std::mutex> lock(g_recordMutex);
+  if (g_recordClass) env->DeleteGlobalRef(g_recordClass);
+  g_recordClass = nullptr;
+  g_recordLine = nullptr;
+  if (!on) return;
+  jclass cls = env->FindClass(kRendererClass);
+  if (engine::JniHelper::clearException(env, "GameRenderer class") || !cls) return;
+  g_recordLine = env->GetStaticMethodID(cls, "recordLine", "(Ljava/lang/String;)V");
+  if (engine::JniHelper::clearException(env, "GameRenderer.recordLine") || !g_recordLine) {
+    g_recordLine = nullptr;
+    env->DeleteLocalRef(cls);
+    return;
+  }
+  g_recordClass = static_cast<jclass>(env->NewGlobalRef(cls));
+  env->DeleteLocalRef(cls);
+  engine::AudioEngine::getInstance()->setCallListener(recordAudioCall);
 }
 
 // Tells the host that the run is over (the director ended).
@@ -143,6 +194,21 @@ JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeTouchesM
 JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeTouchesEnd(JNIEnv*, jobject, jint id,
                                                                                   jfloat x, jfloat y) {
   dispatchTouch(2, id, x, y);
+}
+
+JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeInsertText(JNIEnv* env, jobject,
+                                                                                  jstring text) {
+  std::string utf8 = engine::JniHelper::jstring2string(env, text);
+  engine::IMEDispatcher::sharedDispatcher()->dispatchInsertText(utf8.data(), utf8.size());
+}
+
+JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeDeleteBackward(JNIEnv*, jobject) {
+  engine::IMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
+}
+
+JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeSetRecording(JNIEnv* env, jobject,
+                                                                                   jboolean on) {
+  setRecording(env, on == JNI_TRUE);
 }
 
 JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeSaveFrame(JNIEnv* env, jobject,

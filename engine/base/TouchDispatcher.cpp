@@ -40,6 +40,18 @@ TouchHandler* TouchDispatcher::findHandler(TouchDelegate* delegate) {
   return nullptr;
 }
 
+bool TouchDispatcher::claimTouch(TouchDelegate* delegate, Touch* touch) {
+  TouchHandler* h = findHandler(delegate);
+  if (!h || !h->isTargeted() || !touch) return false;
+  static_cast<TargetedTouchHandler*>(h)->getClaimedTouches().insert(touch);
+  return true;
+}
+
+bool TouchDispatcher::hasClaimed(TouchDelegate* delegate, Touch* touch) {
+  TouchHandler* h = findHandler(delegate);
+  return h && h->isTargeted() && static_cast<TargetedTouchHandler*>(h)->getClaimedTouches().count(touch) > 0;
+}
+
 void TouchDispatcher::addHandler(TouchHandler* handler) {
   if (findHandler(handler->getDelegate())) {
     log("TouchDispatcher: delegate already added");
@@ -146,18 +158,18 @@ void TouchDispatcher::dispatch(const TouchSet& touches, Event* event, TouchPhase
             d->ccTouchMoved(touch, event);
           }
           break;
+        // The claim ends before the call: a cancel of the same touch issued from inside the
+        // call (nested) must not reach this handler again.
         case TouchPhase::Ended:
-          if (claimedSet.count(touch)) {
+          if (claimedSet.erase(touch)) {
             claimed = true;
             d->ccTouchEnded(touch, event);
-            claimedSet.erase(touch);
           }
           break;
         case TouchPhase::Cancelled:
-          if (claimedSet.count(touch)) {
+          if (claimedSet.erase(touch)) {
             claimed = true;
             d->ccTouchCancelled(touch, event);
-            claimedSet.erase(touch);
           }
           break;
       }
@@ -242,8 +254,10 @@ void TouchDispatcher::handleTouchesEndOrCancel(int num, const int ids[], const f
     touchesEnded(set, event);
   event->release();
   for (Touch* t : set) {
-    // No handler may keep following a touch that is gone.
-    for (TouchHandler* h : m_vecTargeted) static_cast<TargetedTouchHandler*>(h)->getClaimedTouches().erase(t);
+    // No handler may keep following a touch that is gone (also one claimed while pending).
+    for (auto* list : {&m_vecTargeted, &m_vecToAdd})
+      for (TouchHandler* h : *list)
+        if (h->isTargeted()) static_cast<TargetedTouchHandler*>(h)->getClaimedTouches().erase(t);
     t->release();
   }
 }

@@ -7,8 +7,12 @@
 // delegates get the set of touches not swallowed, all at once, after the targeted ones.
 //
 // Delegates added or removed during a dispatch: removals take effect at once (a removed delegate
-// gets no further calls), additions after the outermost dispatch. Dispatches may nest (a handler
-// may cancel a touch from inside a move). Delegates that are Refs are retained while registered.
+// gets no further calls), additions after the outermost dispatch (they take part from the next
+// touch). Dispatches may nest: a handler may cancel a touch for every claimer from inside a move
+// (touchesCancelled with that touch), then claim it again for itself (claimTouch). A claim ends
+// before the handler's ended or cancelled call, so a nested cancel issued from inside one of
+// those calls never reaches the same handler twice for the same touch.
+// Delegates that are Refs are retained while registered.
 // Thread safety: GL thread only.
 #pragma once
 
@@ -20,6 +24,11 @@
 #include <vector>
 
 namespace engine {
+
+// The priorities the widgets register at (lower numbers are offered touches first): scroll views
+// one ahead of menus, so a scroll view inside a menu-covered screen still sees every touch.
+constexpr int kMenuHandlerPriority = -128;
+constexpr int kScrollHandlerPriority = -129;
 
 class TouchDelegate {
  public:
@@ -87,6 +96,11 @@ class TouchDispatcher : public Ref {
   void setPriority(int priority, TouchDelegate* delegate);
   // The registered handler of the delegate, or null.
   TouchHandler* findHandler(TouchDelegate* delegate);
+  // Makes a targeted delegate follow a touch it did not claim at began (its moves, its end or
+  // cancel). False when the delegate has no targeted handler; true also when it already follows it.
+  bool claimTouch(TouchDelegate* delegate, Touch* touch);
+  // Whether the delegate's targeted handler follows the touch.
+  bool hasClaimed(TouchDelegate* delegate, Touch* touch);
 
   bool isDispatchEvents() const { return m_bDispatchEvents; }
   void setDispatchEvents(bool dispatch) { m_bDispatchEvents = dispatch; }

@@ -21,6 +21,12 @@ void AudioEngine::destroyInstance() {
 
 void AudioEngine::record(const char* action, const char* path, bool loop, unsigned int id) {
   m_vecCalls.push_back(AudioCall{action, path ? path : "", loop, id});
+  if (m_pListener) m_pListener(m_vecCalls.back());
+}
+
+void AudioEngine::setCallListener(void (*listener)(const AudioCall& call)) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_pListener = listener;
 }
 
 void AudioEngine::preloadBackgroundMusic(const char* path) {

@@ -48,6 +48,10 @@ class AudioEngine {
   // Stops music and effects and frees everything.
   void end();
 
+  // Sees every call as it is recorded (the host's record file). It runs with the audio engine's
+  // lock held, on the calling thread: it must not call back into the audio engine. Null: none.
+  void setCallListener(void (*listener)(const AudioCall& call));
+
   std::vector<AudioCall> calls() const;
   // Only the action names, in order.
   std::vector<std::string> callNames() const;
@@ -59,6 +63,7 @@ class AudioEngine {
 
   mutable std::mutex m_mutex;
   std::vector<AudioCall> m_vecCalls;
+  void (*m_pListener)(const AudioCall& call) = nullptr;
   std::string m_strMusic;
   bool m_bMusicPlaying = false;
   bool m_bMusicPaused = false;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace engine;
@@ -28,14 +29,22 @@ class Recorder : public TouchDelegate {
     m_log->push_back(m_name + ".moved");
     if (onMoved) onMoved(t);
   }
-  void ccTouchEnded(Touch*, Event*) override { m_log->push_back(m_name + ".ended"); }
-  void ccTouchCancelled(Touch*, Event*) override { m_log->push_back(m_name + ".cancelled"); }
+  void ccTouchEnded(Touch* t, Event*) override {
+    m_log->push_back(m_name + ".ended");
+    if (onEnded) onEnded(t);
+  }
+  void ccTouchCancelled(Touch* t, Event*) override {
+    m_log->push_back(m_name + ".cancelled");
+    if (onCancelled) onCancelled(t);
+  }
   void ccTouchesBegan(const TouchSet& s, Event*) override { m_log->push_back(m_name + ".touchesBegan" + std::to_string(s.size())); }
   void ccTouchesMoved(const TouchSet& s, Event*) override { m_log->push_back(m_name + ".touchesMoved" + std::to_string(s.size())); }
   void ccTouchesEnded(const TouchSet& s, Event*) override { m_log->push_back(m_name + ".touchesEnded" + std::to_string(s.size())); }
 
   std::function<void(Touch*)> onBegan;
   std::function<void(Touch*)> onMoved;
+  std::function<void(Touch*)> onEnded;
+  std::function<void(Touch*)> onCancelled;
 
  private:
   std::vector<std::string>* m_log;
@@ -155,8 +164,9 @@ TEST_F(TouchTest, CancelFromInsideAMoveReachesEveryClaimer) {
   Recorder scroll(&m_log, "scroll"), menu(&m_log, "menu");
   m_d->addTargetedDelegate(&scroll, -129, false);
   m_d->addTargetedDelegate(&menu, -128, true);
+  bool once = true;  // (the handler must not reset its own std::function while it runs)
   scroll.onMoved = [&](Touch* t) {
-    scroll.onMoved = nullptr;
+    if (!std::exchange(once, false)) return;
     m_d->touchesCancelled(TouchSet{t}, nullptr);
     auto* h = static_cast<TargetedTouchHandler*>(m_d->findHandler(&scroll));
     h->getClaimedTouches().insert(t);
@@ -168,6 +178,107 @@ TEST_F(TouchTest, CancelFromInsideAMoveReachesEveryClaimer) {
   EXPECT_EQ((std::vector<std::string>{"scroll.began", "menu.began", "scroll.moved", "scroll.cancelled",
                                       "menu.cancelled", "scroll.moved", "scroll.ended"}),
             m_log);
+}
+
+TEST_F(TouchTest, ScrollViewTakeOverThroughClaimTouch) {
+  // Same take-over as above through the dispatcher's own claim: the scroll view is back on the
+  // touch at once, the menu is not.
+  Recorder scroll(&m_log, "scroll"), menu(&m_log, "menu");
+  m_d->addTargetedDelegate(&scroll, kScrollHandlerPriority, false);
+  m_d->addTargetedDelegate(&menu, kMenuHandlerPriority, true);
+  bool once = true;
+  scroll.onMoved = [&](Touch* t) {
+    if (!std::exchange(once, false)) return;
+    m_d->touchesCancelled(TouchSet{t}, nullptr);
+    EXPECT_FALSE(m_d->hasClaimed(&scroll, t));
+    EXPECT_TRUE(m_d->claimTouch(&scroll, t));
+    EXPECT_TRUE(m_d->claimTouch(&scroll, t)) << "claiming twice is harmless";
+  };
+  down(1);
+  move(1);
+  up(1);
+  EXPECT_EQ((std::vector<std::string>{"scroll.began", "menu.began", "scroll.moved", "scroll.cancelled",
+                                      "menu.cancelled", "scroll.ended"}),
+            m_log);
+}
+
+TEST_F(TouchTest, ClaimTouchNeedsATargetedRegistration) {
+  Recorder standard(&m_log, "standard"), late(&m_log, "late", false), stranger(&m_log, "stranger");
+  m_d->addStandardDelegate(&standard, 0);
+  m_d->addTargetedDelegate(&late, 0, false);
+  Touch* seen = nullptr;
+  late.onBegan = [&](Touch* t) { seen = t; };
+  down(1);
+  ASSERT_NE(nullptr, seen);
+  EXPECT_FALSE(m_d->claimTouch(&standard, seen));
+  EXPECT_FALSE(m_d->claimTouch(&stranger, seen));
+  EXPECT_FALSE(m_d->claimTouch(&late, nullptr));
+  // A handler that refused the touch at began follows it once it claims it.
+  EXPECT_TRUE(m_d->claimTouch(&late, seen));
+  m_log.clear();
+  move(1);
+  up(1);
+  EXPECT_EQ((std::vector<std::string>{"late.moved", "standard.touchesMoved1", "late.ended", "standard.touchesEnded1"}),
+            m_log);
+  EXPECT_FALSE(m_d->hasClaimed(&late, seen)) << "the claim ends with the touch";
+}
+
+TEST_F(TouchTest, CancelIssuedFromInsideACancelReachesEachClaimerOnce) {
+  // A handler that answers its own cancel by cancelling the touch for everyone (a scroll view
+  // giving the touch up) must neither recurse nor cancel anyone twice.
+  Recorder a(&m_log, "a", true), b(&m_log, "b", true);
+  m_d->addTargetedDelegate(&a, 0, false);
+  m_d->addTargetedDelegate(&b, 1, false);
+  a.onCancelled = [&](Touch* t) { m_d->touchesCancelled(TouchSet{t}, nullptr); };
+  b.onCancelled = [&](Touch* t) { m_d->touchesCancelled(TouchSet{t}, nullptr); };
+  int id = 1;
+  float x = 5, y = 5;
+  m_d->handleTouchesBegin(1, &id, &x, &y);
+  m_d->handleTouchesCancel(1, &id, &x, &y);
+  EXPECT_EQ((std::vector<std::string>{"a.began", "b.began", "a.cancelled", "b.cancelled"}), m_log);
+}
+
+TEST_F(TouchTest, CancelIssuedFromInsideAnEndSkipsTheEndingHandler) {
+  // The front handler ends the touch and cancels it for the rest: the others get a cancel and
+  // no end; the front handler gets no cancel after its end.
+  Recorder front(&m_log, "front", true), back(&m_log, "back", true);
+  m_d->addTargetedDelegate(&front, 0, false);
+  m_d->addTargetedDelegate(&back, 1, false);
+  front.onEnded = [&](Touch* t) { m_d->touchesCancelled(TouchSet{t}, nullptr); };
+  down(1);
+  up(1);
+  EXPECT_EQ((std::vector<std::string>{"front.began", "back.began", "front.ended", "back.cancelled"}), m_log);
+}
+
+TEST_F(TouchTest, RemovedDuringDispatchMissesTheRestOfTheTouchSet) {
+  // Two fingers move in one call; the first handler removes the second while handling the
+  // first finger: the second gets neither finger.
+  Recorder a(&m_log, "a", true), b(&m_log, "b", true);
+  m_d->addTargetedDelegate(&a, 0, false);
+  m_d->addTargetedDelegate(&b, 1, false);
+  int ids[] = {1, 2};
+  float xs[] = {1, 2}, ys[] = {1, 2};
+  m_d->handleTouchesBegin(2, ids, xs, ys);
+  m_log.clear();
+  a.onMoved = [&](Touch*) { m_d->removeDelegate(&b); };
+  m_d->handleTouchesMove(2, ids, xs, ys);
+  EXPECT_EQ((std::vector<std::string>{"a.moved", "a.moved"}), m_log);
+}
+
+TEST_F(TouchTest, AddedDuringANestedDispatchWaitsForTheOutermostToFinish) {
+  Recorder a(&m_log, "a", true), b(&m_log, "b", true), late(&m_log, "late", true);
+  m_d->addTargetedDelegate(&a, 0, false);
+  m_d->addTargetedDelegate(&b, 1, false);
+  a.onCancelled = [&](Touch*) { m_d->addTargetedDelegate(&late, -1, false); };
+  a.onMoved = [&](Touch* t) {
+    m_d->touchesCancelled(TouchSet{t}, nullptr);
+    EXPECT_NE(nullptr, m_d->findHandler(&late)) << "pending, yet registered";
+  };
+  down(1);
+  move(1);
+  m_log.clear();
+  down(2);
+  EXPECT_EQ((std::vector<std::string>{"late.began", "a.began", "b.began"}), m_log);
 }
 
 TEST_F(TouchTest, SetPriorityReordersAndKeepsClaims) {

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,5 +104,89 @@ TEST_F(DemoTest, HostWritesTheLaunchSceneAndTheDemoSceneAsPictures) {
   expectNear({250, 210, 40, 255}, main.at(640, 360), "square, centre");
   EXPECT_TRUE(std::filesystem::is_directory(out + "/writable")) << "the writable directory is made at start-up";
 }
+
+// The record file: what the phone would have done. A main script of the test's own opens a
+// link; a pause and a resume make the application pause and resume the audio.
+TEST_F(DemoTest, RecordFileListsTheJavaCallsAndTheAudioCallsInOrder) {
+  std::string data = m_dir.file("demo-data");
+  std::string out = m_dir.file("out");
+  std::string generate = "python3 '" GAME_SOURCE_DIR "/demo/tools/make-demo-data' '" + data + "'";
+  ASSERT_EQ(0, std::system(generate.c_str())) << generate;
+  {
+    std::ofstream main(data + "/js/BasicJs/main.js", std::ios::trunc);
+    main << "qx.PlatformManager.openURL('https://example.org/notice?a=1');\n";
+  }
+  std::string record = out + "/calls.txt";
+  std::filesystem::create_directories(out);
+  int status = runHost({"--library", GAME_SO_PATH, "--resources", data, "--writable", out + "/writable", "--size",
+                        "640x360", "--frames", "8", "--events", "5:pause,6:resume", "--record", record,
+                        "--no-wait"});
+  ASSERT_EQ(0, status);
+
+  std::ifstream in(record);
+  ASSERT_TRUE(in.good()) << "no record file at " << record;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  auto indexOf = [&](const std::string& wanted) -> int {
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i] == wanted) return static_cast<int>(i);
+    return -1;
+  };
+  std::ostringstream all;
+  for (const std::string& l : lines) all << l << "\n";
+  int url = indexOf("java\tPlatformGame.jniOpenUrl\thttps://example.org/notice?a=1");
+  int pauseMusic = indexOf("audio\tpauseBackgroundMusic");
+  int pauseEffects = indexOf("audio\tpauseAllEffects");
+  int resumeMusic = indexOf("audio\tresumeBackgroundMusic");
+  ASSERT_GE(url, 0) << all.str();
+  ASSERT_GE(pauseMusic, 0) << all.str();
+  EXPECT_LT(url, pauseMusic) << "the link (frame 2) comes before the pause (frame 5)";
+  EXPECT_EQ(pauseMusic + 1, pauseEffects) << all.str();
+  EXPECT_LT(pauseEffects, resumeMusic) << all.str();
+  bool bridge = false;
+  for (const std::string& l : lines) bridge = bridge || l.rfind("java\tPlatformMgr.call\t", 0) == 0;
+  EXPECT_TRUE(bridge) << "the start-up's bridge calls (module, action, text) are listed:\n" << all.str();
+}
+
+// Typed text in the event list is percent-encoded UTF-8.
+struct TextEventCase {
+  const char* label;
+  const char* encoded;
+  const char* decoded;  // null: the event list is refused
+};
+
+class HostTextEventTest : public testsupport::JvmTest, public ::testing::WithParamInterface<TextEventCase> {};
+
+TEST_P(HostTextEventTest, DecodesOrRefuses) {
+  const TextEventCase& c = GetParam();
+  jclass host = testsupport::findClass(env, "com/korvel/platform/host/Host");
+  ASSERT_NE(nullptr, host);
+  jmethodID decode = env->GetStaticMethodID(host, "percentDecoded", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
+  ASSERT_NE(nullptr, decode);
+  jstring ev = env->NewStringUTF("9:text:...");
+  jstring text = env->NewStringUTF(c.encoded);
+  auto result = static_cast<jstring>(env->CallStaticObjectMethod(host, decode, ev, text));
+  bool threw = env->ExceptionCheck();
+  env->ExceptionClear();
+  if (!c.decoded) {
+    EXPECT_TRUE(threw) << "refused as a bad event list";
+  } else {
+    ASSERT_FALSE(threw);
+    EXPECT_EQ(c.decoded, testsupport::javaStringOf(env, result));
+  }
+  env->DeleteLocalRef(host);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, HostTextEventTest,
+    ::testing::Values(TextEventCase{"plain", "Hello", "Hello"},
+                      TextEventCase{"separators", "a%2Cb%3Ac%25", "a,b:c%"},
+                      TextEventCase{"plus_stays", "a+b", "a+b"},
+                      TextEventCase{"korean", "%ED%95%9C%EA%B8%80", "\xED\x95\x9C\xEA\xB8\x80"},
+                      TextEventCase{"lower_case_hex", "%e4%b8%ad", "\xE4\xB8\xAD"},
+                      TextEventCase{"cut_escape", "ab%4", nullptr},
+                      TextEventCase{"not_hex", "%ZZ", nullptr},
+                      TextEventCase{"not_utf8", "%FF%FE", nullptr}),
+    [](const ::testing::TestParamInfo<TextEventCase>& i) { return std::string(i.param.label); });
 
 }  // namespace

@@ -8,6 +8,9 @@ package com.korvel.platform.host;
 //   void Java_com_korvel_platform_host_GameRenderer_nativeTouchesBegin(JNIEnv*, jobject, jint id, jfloat x, jfloat y)
 //   void Java_com_korvel_platform_host_GameRenderer_nativeTouchesMove(JNIEnv*, jobject, jint id, jfloat x, jfloat y)
 //   void Java_com_korvel_platform_host_GameRenderer_nativeTouchesEnd(JNIEnv*, jobject, jint id, jfloat x, jfloat y)
+//   void Java_com_korvel_platform_host_GameRenderer_nativeInsertText(JNIEnv*, jobject, jstring text)
+//   void Java_com_korvel_platform_host_GameRenderer_nativeDeleteBackward(JNIEnv*, jobject)
+//   void Java_com_korvel_platform_host_GameRenderer_nativeSetRecording(JNIEnv*, jobject, jboolean on)
 //   void Java_com_korvel_platform_host_GameRenderer_nativeSaveFrame(JNIEnv*, jobject, jstring path)
 //   void Java_com_korvel_platform_host_GameRenderer_nativeSetPaths(JNIEnv*, jobject, jstring resourceRoot,
 //                                                                  jstring writablePath)
@@ -16,7 +19,11 @@ package com.korvel.platform.host;
 // when the library does not export it, the host warns and goes on. Touch coordinates are in
 // surface pixels, y down. Native code may call the static Java method
 //   GameRenderer.terminateProcess()  signature "()V"
-// to end the run once the director has ended (the host stops after the current frame).
+// to end the run once the director has ended (the host stops after the current frame), and
+//   GameRenderer.recordLine(String line)  signature "(Ljava/lang/String;)V"
+// for each audio call of the engine while recording is on (the host's --record file).
+// nativeInsertText hands typed text (any Unicode) to the text field attached to the keyboard;
+// nativeDeleteBackward is the keyboard's delete key.
 
 /**
  * The renderer of the host: owns the GL thread's calls into the library, the way the Android
@@ -39,7 +46,30 @@ public final class GameRenderer {
 
     private native void nativeTouchesEnd(int id, float x, float y);
 
+    private native void nativeInsertText(String text);
+
+    private native void nativeDeleteBackward();
+
+    private native void nativeSetRecording(boolean on);
+
     private native void nativeSaveFrame(String path);
+
+    private static volatile CallLog callLog;
+
+    /** Called by native code with one audio line while recording is on. */
+    public static void recordLine(String line) {
+        CallLog log = callLog;
+        if (log != null) {
+            log.write(line);
+        }
+    }
+
+    /** Starts (or, with null, ends) recording the library's audio calls and the Java side's calls. */
+    void record(CallLog log) {
+        callLog = log;
+        com.korvel.platform.testing.Recorder.setSink(log);
+        nativeSetRecording(log != null);
+    }
 
     private native void nativeSetPaths(String resourceRoot, String writablePath);
 
@@ -86,6 +116,14 @@ public final class GameRenderer {
 
     void touchEnd(int id, float x, float y) {
         nativeTouchesEnd(id, x, y);
+    }
+
+    void insertText(String text) {
+        nativeInsertText(text);
+    }
+
+    void deleteBackward() {
+        nativeDeleteBackward();
     }
 
     void saveFrame(String path) {

@@ -16,12 +16,19 @@ import java.util.TreeSet;
  * <pre>
  * java -cp game_java.jar com.korvel.platform.host.Host --library libgame.so
  *      [--resources DIR] [--writable DIR] [--size WxH] [--frames N] [--png 1,90] [--png-dir DIR]
- *      [--events 30:pause,40:resume,50:tap:640:360,60:down:0:10:10,61:move:0:20:10,62:up:0:20:10]
- *      [--no-wait]
+ *      [--events 30:pause,40:resume,50:tap:640:360,60:down:0:10:10,61:move:0:20:10,62:up:0:20:10,
+ *                70:text:Hello%2C%20%ED%95%9C,71:delete]
+ *      [--record FILE] [--no-wait]
  * </pre>
  * Frames count from 1; frame N's PNG is DIR/frame-NNNN.png. Events of a frame run on the GL
- * thread before that frame is rendered; while paused, frames are not rendered. --no-wait renders
- * frames back to back instead of every 1/30 s.
+ * thread before that frame is rendered, in the order given; while paused, frames are not
+ * rendered. Touch coordinates are surface pixels from the top left; ID tells fingers apart.
+ * text:TEXT types TEXT into the text field attached to the keyboard (none attached: dropped);
+ * TEXT is percent-encoded UTF-8 (%2C for a comma, %3A for a colon, %25 for a percent sign), so
+ * any text survives the list and the shell's locale. delete is the keyboard's delete-backward
+ * key (one character). --record FILE writes one line per audio call of the engine and per call
+ * the Java side receives (device class and bridge), in order, flushed as they happen (see
+ * CallLog). --no-wait renders frames back to back instead of every 1/30 s.
  */
 public final class Host {
     private static final long FRAME_NANOS = 1_000_000_000L / 30;
@@ -36,6 +43,7 @@ public final class Host {
         TreeSet<Integer> pngFrames = new TreeSet<>();
         String pngDir = ".";
         Map<Integer, List<String[]>> events = new HashMap<>();
+        String record;
         boolean wait = true;
     }
 
@@ -49,7 +57,13 @@ public final class Host {
         } catch (IllegalArgumentException e) {
             System.err.println("host: " + e.getMessage());
             System.err.println("usage: Host --library FILE [--resources DIR] [--writable DIR] [--size WxH]"
-                    + " [--frames N] [--png LIST] [--png-dir DIR] [--events LIST] [--no-wait]");
+                    + " [--frames N] [--png LIST] [--png-dir DIR] [--events LIST] [--record FILE] [--no-wait]");
+            System.err.println("  --events: comma-separated FRAME:EVENT, EVENT one of pause, resume,"
+                    + " tap:X:Y, down:ID:X:Y, move:ID:X:Y, up:ID:X:Y (surface pixels, top left),"
+                    + " text:TEXT (percent-encoded UTF-8, typed into the attached text field),"
+                    + " delete (delete-backward key)");
+            System.err.println("  --record FILE: one line per audio call and per call into the Java side,"
+                    + " in order, flushed at once");
             System.exit(2);
             return;
         }
@@ -70,6 +84,29 @@ public final class Host {
 
     static int runFrames(Options o) {
         GameRenderer r = new GameRenderer();
+        int status = 0;
+        CallLog log = null;
+        if (o.record != null) {
+            try {
+                log = CallLog.open(o.record);
+            } catch (java.io.IOException e) {
+                System.err.println("host: cannot write the record file " + o.record + ": " + e.getMessage());
+                return 2;
+            }
+            r.record(log);
+        }
+        try {
+            status = renderAll(r, o);
+        } finally {
+            if (log != null) {
+                r.record(null);
+                log.close();
+            }
+        }
+        return status;
+    }
+
+    private static int renderAll(GameRenderer r, Options o) {
         int status = 0;
         r.setPaths(withSlash(o.resources), withSlash(o.writable));
         r.init(o.width, o.height);
@@ -142,6 +179,12 @@ public final class Host {
             case "up":
                 r.touchEnd(Integer.parseInt(e[1]), Float.parseFloat(e[2]), Float.parseFloat(e[3]));
                 return paused;
+            case "text":
+                r.insertText(e[1]);
+                return paused;
+            case "delete":
+                r.deleteBackward();
+                return paused;
             default:
                 return paused;
         }
@@ -172,6 +215,7 @@ public final class Host {
                 case "--resources": o.resources = v; break;
                 case "--writable": o.writable = v; break;
                 case "--png-dir": o.pngDir = v; break;
+                case "--record": o.record = v; break;
                 case "--frames": o.frames = positive(a, v); break;
                 case "--size": {
                     String[] wh = v.toLowerCase().split("x");
@@ -217,13 +261,19 @@ public final class Host {
         System.arraycopy(parts, 1, e, 0, e.length);
         int want;
         switch (e[0]) {
-            case "pause": case "resume": want = 1; break;
+            case "pause": case "resume": case "delete": want = 1; break;
+            case "text": want = 2; break;
             case "tap": want = 3; break;
             case "down": case "move": case "up": want = 4; break;
             default: throw new IllegalArgumentException("unknown event " + e[0]);
         }
         if (e.length != want) {
             throw new IllegalArgumentException("event " + ev + " has the wrong number of values");
+        }
+        if (e[0].equals("text")) {
+            e[1] = percentDecoded(ev, e[1]);
+            o.events.computeIfAbsent(frame, k -> new ArrayList<>()).add(e);
+            return;
         }
         try {
             for (int i = 1; i < e.length; i++) {
@@ -233,6 +283,32 @@ public final class Host {
             throw new IllegalArgumentException("event " + ev + " has a value that is not a number");
         }
         o.events.computeIfAbsent(frame, k -> new ArrayList<>()).add(e);
+    }
+
+    /** %XX escapes as UTF-8 bytes; every other character stands for itself ('+' too). */
+    static String percentDecoded(String ev, String text) {
+        java.io.ByteArrayOutputStream bytes = new java.io.ByteArrayOutputStream();
+        for (int i = 0; i < text.length(); i++) {
+            if (text.charAt(i) != '%') {
+                int cp = text.codePointAt(i);
+                byte[] b = new String(Character.toChars(cp)).getBytes(java.nio.charset.StandardCharsets.UTF_8);
+                bytes.write(b, 0, b.length);
+                i += Character.charCount(cp) - 1;
+                continue;
+            }
+            if (i + 2 >= text.length() || Character.digit(text.charAt(i + 1), 16) < 0
+                    || Character.digit(text.charAt(i + 2), 16) < 0) {
+                throw new IllegalArgumentException("event " + ev + " has a bad %-escape");
+            }
+            bytes.write(Character.digit(text.charAt(i + 1), 16) * 16 + Character.digit(text.charAt(i + 2), 16));
+            i += 2;
+        }
+        java.nio.charset.CharsetDecoder utf8 = java.nio.charset.StandardCharsets.UTF_8.newDecoder();
+        try {
+            return utf8.decode(java.nio.ByteBuffer.wrap(bytes.toByteArray())).toString();
+        } catch (java.nio.charset.CharacterCodingException cce) {
+            throw new IllegalArgumentException("event " + ev + " is not UTF-8 once decoded");
+        }
     }
 
     private static int positive(String flag, String v) {

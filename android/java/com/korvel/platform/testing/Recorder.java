@@ -36,6 +36,18 @@ public final class Recorder {
         }
     }
 
+    /** Sees every call of every recorder as it is recorded (the host's --record). */
+    public interface Sink {
+        void call(String className, String method, String[] args);
+    }
+
+    private static volatile Sink sink;
+
+    /** Installs the sink that sees every call from now on (null: none). */
+    public static void setSink(Sink s) {
+        sink = s;
+    }
+
     private final String name;
     private final List<Call> calls = new ArrayList<>();
     private final Map<String, String> answers = new HashMap<>();
@@ -57,6 +69,10 @@ public final class Recorder {
         Call call = new Call(method, texts, Thread.currentThread());
         synchronized (this) {
             calls.add(call);
+        }
+        Sink s = sink;
+        if (s != null) {
+            s.call(name, method, texts);
         }
     }
 

@@ -1,0 +1,61 @@
+#include "engine/base/IMEDispatcher.h"
+
+namespace engine {
+
+IMEDelegate::~IMEDelegate() { IMEDispatcher::sharedDispatcher()->forget(this); }
+
+bool IMEDelegate::attachWithIME() { return IMEDispatcher::sharedDispatcher()->attach(this); }
+
+bool IMEDelegate::detachWithIME() { return IMEDispatcher::sharedDispatcher()->detach(this); }
+
+bool IMEDelegate::isAttachedWithIME() const { return IMEDispatcher::sharedDispatcher()->getAttachedDelegate() == this; }
+
+IMEDispatcher* IMEDispatcher::sharedDispatcher() {
+  static IMEDispatcher dispatcher;
+  return &dispatcher;
+}
+
+bool IMEDispatcher::attach(IMEDelegate* delegate) {
+  if (!delegate) return false;
+  if (m_pAttached == delegate) return true;
+  IMEDelegate* old = m_pAttached;
+  if (old && !old->canDetachWithIME()) return false;
+  if (!delegate->canAttachWithIME()) return false;
+  m_pAttached = delegate;
+  if (old) old->didDetachWithIME();
+  delegate->didAttachWithIME();
+  showKeyboard(true);
+  return m_pAttached == delegate;
+}
+
+bool IMEDispatcher::detach(IMEDelegate* delegate) {
+  if (!delegate || m_pAttached != delegate) return true;  // not attached: nothing to let go
+  if (!delegate->canDetachWithIME()) return false;
+  m_pAttached = nullptr;
+  delegate->didDetachWithIME();
+  if (!m_pAttached) showKeyboard(false);
+  return m_pAttached != delegate;
+}
+
+void IMEDispatcher::forget(IMEDelegate* delegate) {
+  if (m_pAttached != delegate) return;
+  m_pAttached = nullptr;
+  showKeyboard(false);
+}
+
+void IMEDispatcher::showKeyboard(bool show) {
+  if (m_bKeyboardShown == show) return;
+  m_bKeyboardShown = show;
+  if (m_pKeyboardHook) m_pKeyboardHook(show);
+}
+
+void IMEDispatcher::dispatchInsertText(const char* text, size_t length) {
+  if (!m_pAttached || !text || length == 0) return;
+  m_pAttached->insertText(text, length);
+}
+
+void IMEDispatcher::dispatchDeleteBackward() {
+  if (m_pAttached) m_pAttached->deleteBackward();
+}
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+// IMEDispatcher: the text input of the platform (the on-screen keyboard) and the one delegate
+// attached to it.
+//
+// A delegate (a text field) asks to attach; the dispatcher asks the attached one whether it lets
+// go, then the new one whether it accepts, and tells both. While a delegate is attached, the
+// platform's text events reach it: insertText with UTF-8 bytes and their length, deleteBackward
+// for one character before the caret. The platform learns that the keyboard should show or hide
+// through the keyboard hook (the host only notes it). A delegate detaches itself when destroyed.
+// Thread safety: GL thread only.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace engine {
+
+class IMEDelegate {
+ public:
+  virtual ~IMEDelegate();
+  // True when this delegate is the attached one afterwards.
+  virtual bool attachWithIME();
+  // True when this delegate is no longer attached afterwards.
+  virtual bool detachWithIME();
+  bool isAttachedWithIME() const;
+
+ protected:
+  friend class IMEDispatcher;
+  IMEDelegate() = default;
+  virtual bool canAttachWithIME() { return false; }
+  virtual void didAttachWithIME() {}
+  virtual bool canDetachWithIME() { return false; }
+  virtual void didDetachWithIME() {}
+  // `text` holds `length` bytes of UTF-8, not NUL-terminated.
+  virtual void insertText(const char* text, size_t length) {}
+  virtual void deleteBackward() {}
+};
+
+class IMEDispatcher {
+ public:
+  static IMEDispatcher* sharedDispatcher();
+
+  // Platform side: text typed (UTF-8, `length` bytes) and the delete-backward key. Without an
+  // attached delegate they are dropped.
+  void dispatchInsertText(const char* text, size_t length);
+  void dispatchDeleteBackward();
+
+  IMEDelegate* getAttachedDelegate() const { return m_pAttached; }
+  bool isKeyboardShown() const { return m_bKeyboardShown; }
+  // Called with true when a delegate attaches, false when the last one detaches.
+  void setKeyboardHook(void (*hook)(bool show)) { m_pKeyboardHook = hook; }
+
+ private:
+  friend class IMEDelegate;
+  bool attach(IMEDelegate* delegate);
+  bool detach(IMEDelegate* delegate);
+  void forget(IMEDelegate* delegate);
+  void showKeyboard(bool show);
+
+  IMEDelegate* m_pAttached = nullptr;
+  bool m_bKeyboardShown = false;
+  void (*m_pKeyboardHook)(bool show) = nullptr;
+};
+
+}  // namespace engine
