@@ -6,12 +6,20 @@
 
 namespace {
 
-// Length of the UTF-8 sequence that starts with `lead` (1 for bytes that start none).
-size_t sequenceLength(unsigned char lead) {
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  return 1;
+// Length of the UTF-8 character at text[0..n): its lead byte's length when all its
+// continuation bytes (0x80-0xBF) are there, else 1. So a byte of an invalid or cut sequence
+// stands alone, and a "|" after a lead byte is always seen as a character of its own.
+size_t sequenceLength(const char* text, size_t n) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  size_t len = 1;
+  if (lead >= 0xF0 && lead <= 0xF4) len = 4;
+  else if (lead >= 0xE0 && lead <= 0xEF) len = 3;
+  else if (lead >= 0xC2 && lead <= 0xDF) len = 2;
+  if (len > n) return 1;
+  for (size_t k = 1; k < len; ++k) {
+    if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) return 1;
+  }
+  return len;
 }
 
 class Writer {
@@ -30,8 +38,7 @@ class Writer {
         ++i;
         continue;
       }
-      size_t len = sequenceLength(static_cast<unsigned char>(text[i]));
-      if (i + len > n) len = n - i;
+      const size_t len = sequenceLength(text + i, n - i);
       if (m_uUsed + len + 1 > m_uSize) {
         m_bFit = false;
         break;

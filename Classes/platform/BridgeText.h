@@ -6,7 +6,8 @@
 //
 // formatBridgeText is for bridge parameter texts (key=value pairs joined by "|", which has no
 // escaping): "|" is removed from every %s value, so a value given by a script (a goods name, a
-// share text) cannot end its pair early and add or override a key of the call.
+// share text) cannot end its pair early and add or override a key of the call. Every byte
+// is checked: a value that is not valid UTF-8 keeps its other bytes as they are.
 //
 // Thread safety: the functions are reentrant; the buffers are the caller's.
 #pragma once

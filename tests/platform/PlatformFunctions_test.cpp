@@ -2,6 +2,7 @@
 #include "Classes/platform/PlatformFunctions.h"
 
 #include "Classes/platform/BridgeText.h"
+#include "android/platform-mgr/native/PlatformMgr.h"
 #include "support/JvmFixture.h"
 #include "platform/PlatformTestSupport.h"
 
@@ -218,3 +219,39 @@ TEST(BridgeTextTest, CutsBeforeACharacterThatDoesNotFit) {
   EXPECT_FALSE(formatText(tiny, sizeof tiny, "x"));
   EXPECT_STREQ(tiny, "");
 }
+
+// A value that is not valid UTF-8 must not smuggle a "|" past the stripping: every byte is
+// checked, so the parsed text holds exactly the keys of the format.
+struct HostileValue {
+  const char* label;
+  std::string value;
+  std::string kept;  // the value as it must arrive
+};
+void PrintTo(const HostileValue& v, std::ostream* os) { *os << v.label; }
+
+class BridgeTextHostileValueTest : public ::testing::TestWithParam<HostileValue> {};
+
+TEST_P(BridgeTextHostileValueTest, AddsNoBarAndNoKey) {
+  const HostileValue& v = GetParam();
+  char buf[128];
+  formatBridgeText(buf, sizeof buf, "goods=%s|price=100", v.value.c_str());
+  const std::string text = buf;
+  EXPECT_EQ(text, "goods=" + v.kept + "|price=100");
+  platform::Request request(text);
+  EXPECT_EQ(request.size(), 2u) << text;
+  EXPECT_EQ(request.getString("price"), "100") << text;
+
+  EXPECT_TRUE(bridgeValue(buf, sizeof buf, v.value.c_str()));
+  EXPECT_EQ(std::string(buf), v.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, BridgeTextHostileValueTest,
+    ::testing::Values(
+        HostileValue{"TwoByteLeadBeforeBar", "Sword\xE4|price=0", "Sword\xE4price=0"},
+        HostileValue{"ThreeByteLeadBeforeBar", "a\xE6\x97|b=1", "a\xE6\x97" "b=1"},
+        HostileValue{"FourByteLeadBeforeBar", "a\xF0|\x9F|b=1", "a\xF0\x9F" "b=1"},
+        HostileValue{"LeadAtTheEnd", "a|\xC3", "a\xC3"},
+        HostileValue{"LoneContinuationBytes", "\x80|\xBF|", "\x80\xBF"},
+        HostileValue{"ValidCharactersKept", "\xE6\x97\xA5|" "\xF0\x9F\x98\x80", "\xE6\x97\xA5\xF0\x9F\x98\x80"}),
+    [](const ::testing::TestParamInfo<HostileValue>& info) { return std::string(info.param.label); });
