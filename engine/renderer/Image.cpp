@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -40,13 +41,24 @@ void onPngError(png_structp png, png_const_charp message) {
 
 void onPngWarning(png_structp, png_const_charp) {}
 
-// The libpng part with only plain locals, since libpng reports errors by longjmp.
-// `rows` is allocated by the caller after the header was read (through `onHeader`).
+// The libpng part with only plain locals, since libpng reports errors by longjmp: whatever
+// must be freed on that path lives here, in the caller's frame.
 struct DecodeState {
   MemoryReader reader;
   PngErrorText error;
   ImageData* out;
+  std::vector<uint8_t> passes;  // an interlaced file's seven sub-pictures, one after another
 };
+
+// Makes `bytes` bytes of `buffer` usable. Buffers grow with the rows actually decoded
+// (doubling, up to `total`), never from the header's size alone: a file whose header claims
+// a huge picture but which holds little image data fails with memory in proportion to what
+// it holds.
+void growTo(std::vector<uint8_t>& buffer, size_t bytes, size_t total) {
+  if (bytes <= buffer.size()) return;
+  if (bytes > buffer.capacity()) buffer.reserve(std::min(total, std::max(bytes, buffer.capacity() * 2)));
+  buffer.resize(bytes);
+}
 
 bool decodeWithLibpng(DecodeState* st) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st->error, onPngError, onPngWarning);
@@ -56,11 +68,8 @@ bool decodeWithLibpng(DecodeState* st) {
     png_destroy_read_struct(&png, nullptr, nullptr);
     return false;
   }
-  // Rows are kept in a plain array that survives the longjmp; freed below in both paths.
-  png_bytep* volatile rows = nullptr;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    delete[] rows;
     return false;
   }
   png_set_user_limits(png, kMaxImageDimension, kMaxImageDimension);
@@ -74,7 +83,6 @@ bool decodeWithLibpng(DecodeState* st) {
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
   if (bitDepth == 16) png_set_strip_16(png);
   if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-  png_set_interlace_handling(png);
   png_read_update_info(png, info);
 
   png_uint_32 w = png_get_image_width(png, info);
@@ -85,16 +93,47 @@ bool decodeWithLibpng(DecodeState* st) {
     png_error(png, "unsupported picture layout");
   }
   ImageData* out = st->out;
+  const size_t stride = size_t(w) * channels;
+  const size_t total = stride * h;
+  if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
+    for (png_uint_32 y = 0; y < h; ++y) {
+      growTo(out->pixels, (size_t(y) + 1) * stride, total);
+      png_read_row(png, out->pixels.data() + size_t(y) * stride, nullptr);
+    }
+  } else {
+    // Adam7: libpng hands over the rows of each pass as a small picture of its own (passes
+    // without pixels are skipped). They are kept as they come and spread over the picture
+    // once all have arrived.
+    size_t used = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+      const size_t cols = PNG_PASS_COLS(w, pass), rows = PNG_PASS_ROWS(h, pass);
+      if (cols == 0 || rows == 0) continue;
+      for (size_t r = 0; r < rows; ++r) {
+        // libpng copies a row of the whole picture's width out of its row buffer, even for
+        // the narrower rows of a pass, so a whole row of room follows each one.
+        growTo(st->passes, used + stride, total + stride);
+        png_read_row(png, st->passes.data() + used, nullptr);
+        used += cols * channels;
+      }
+    }
+    out->pixels.assign(total, 0);
+    const uint8_t* src = st->passes.data();
+    for (int pass = 0; pass < 7; ++pass) {
+      const size_t cols = PNG_PASS_COLS(w, pass), rows = PNG_PASS_ROWS(h, pass);
+      if (cols == 0 || rows == 0) continue;
+      for (size_t r = 0; r < rows; ++r) {
+        uint8_t* dst = out->pixels.data() + size_t(PNG_ROW_FROM_PASS_ROW(r, pass)) * stride;
+        for (size_t c = 0; c < cols; ++c, src += channels) {
+          std::memcpy(dst + size_t(PNG_COL_FROM_PASS_COL(c, pass)) * channels, src, channels);
+        }
+      }
+    }
+  }
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
   out->width = static_cast<int>(w);
   out->height = static_cast<int>(h);
   out->hasAlpha = channels == 4;
-  out->pixels.assign(size_t(w) * h * channels, 0);
-  rows = new png_bytep[h];
-  for (png_uint_32 y = 0; y < h; ++y) rows[y] = out->pixels.data() + size_t(y) * w * channels;
-  png_read_image(png, rows);
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  delete[] rows;
   return true;
 }
 
@@ -106,7 +145,7 @@ bool decodePng(const uint8_t* data, size_t size, ImageData& out, std::string* er
     if (error) *error = "not a PNG file";
     return false;
   }
-  DecodeState st{{data, size, 0}, {{0}}, &out};
+  DecodeState st{{data, size, 0}, {{0}}, &out, {}};
   std::snprintf(st.error.text, sizeof st.error.text, "PNG decoding failed");
   if (!decodeWithLibpng(&st)) {
     if (error) *error = st.error.text;

@@ -1,11 +1,13 @@
 // PNG decoding and writing: the forms the engine turns every picture into, and bad input.
 #include "engine/renderer/Image.h"
+#include "support/AllocationCounter.h"
 #include "support/PngWriter.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -38,6 +40,142 @@ std::vector<uint8_t> encode(int w, int h, png_uint_32 format, const std::vector<
   out.resize(size);
   return out;
 }
+
+// Encodes RGBA pixels with libpng's stream writer, interlaced or not.
+std::vector<uint8_t> encodeRgba(int w, int h, const std::vector<uint8_t>& rgba, bool interlaced) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    ADD_FAILURE() << "libpng could not write the test picture";
+    return {};
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+        o->insert(o->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_bytep> rows(h);
+  for (int y = 0; y < h; ++y) rows[y] = const_cast<png_bytep>(rgba.data() + size_t(y) * w * 4);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+uint32_t crc32Of(const uint8_t* data, size_t n) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void putBigEndian(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v >> 24);
+  p[1] = uint8_t(v >> 16);
+  p[2] = uint8_t(v >> 8);
+  p[3] = uint8_t(v);
+}
+
+// Rewrites the height in the IHDR chunk (right after the signature) and its CRC.
+void claimHeight(std::vector<uint8_t>& png, uint32_t height) {
+  putBigEndian(&png[8 + 8 + 4], height);
+  putBigEndian(&png[8 + 8 + 13], crc32Of(&png[8 + 4], 4 + 13));
+}
+
+// The signature, an IHDR claiming w x h RGBA, one IDAT whose compressed stream holds no bytes,
+// and IEND: a whole file structure without any image data.
+std::vector<uint8_t> withoutImageData(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto chunk = [&png](const char* type, const std::vector<uint8_t>& data) {
+    uint8_t len[4];
+    putBigEndian(len, uint32_t(data.size()));
+    png.insert(png.end(), len, len + 4);
+    size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    uint8_t crc[4];
+    putBigEndian(crc, crc32Of(&png[start], png.size() - start));
+    png.insert(png.end(), crc, crc + 4);
+  };
+  std::vector<uint8_t> ihdr(13, 0);
+  putBigEndian(&ihdr[0], w);
+  putBigEndian(&ihdr[4], h);
+  ihdr[8] = 8;  // bit depth
+  ihdr[9] = 6;  // RGBA
+  chunk("IHDR", ihdr);
+  chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});  // deflate of nothing
+  chunk("IEND", {});
+  return png;
+}
+
+TEST(ImageDecode, InterlacedPictureDecodesLikeThePlainOne) {
+  // An odd size, so that the seven passes cover partial blocks at the right and bottom edges.
+  const int w = 13, h = 11;
+  std::vector<uint8_t> px(size_t(w) * h * 4);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 7 + 3);
+  for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;  // opaque, so premultiplying keeps them
+  for (bool interlaced : {false, true}) {
+    std::vector<uint8_t> png = encodeRgba(w, h, px, interlaced);
+    ImageData d;
+    std::string error;
+    ASSERT_TRUE(engine::decodePng(png.data(), png.size(), d, &error)) << error << (interlaced ? " (interlaced)" : "");
+    EXPECT_EQ(d.width, w);
+    EXPECT_EQ(d.height, h);
+    EXPECT_EQ(d.pixels, px) << (interlaced ? "interlaced" : "plain");
+  }
+}
+
+// Headers that claim 16384 x 16384 RGBA (1 GiB decoded) over files that hold little or no
+// image data. The decoder must fail without taking memory for rows that never arrive.
+struct HugeClaimCase {
+  const char* label;
+  int rowsHeld;    // rows of real image data in the file (0: no IDAT at all)
+  bool interlaced;
+};
+void PrintTo(const HugeClaimCase& c, std::ostream* os) { *os << c.label; }
+
+class ImageHugeClaimTest : public ::testing::TestWithParam<HugeClaimCase> {};
+
+TEST_P(ImageHugeClaimTest, FailsWithoutAllocatingTheClaimedSize) {
+  const HugeClaimCase& c = GetParam();
+  const uint32_t side = engine::kMaxImageDimension;
+  std::vector<uint8_t> png;
+  if (c.rowsHeld == 0) {
+    png = withoutImageData(side, side);
+    ASSERT_EQ(png.size(), 65u);
+  } else {
+    png = encodeRgba(side, c.rowsHeld, std::vector<uint8_t>(size_t(side) * c.rowsHeld * 4, 0x40), c.interlaced);
+    claimHeight(png, side);
+  }
+  ImageData d;
+  std::string error;
+  size_t largest = 0;
+  {
+    testsupport::AllocationScope scope;
+    EXPECT_FALSE(engine::decodePng(png.data(), png.size(), d, &error));
+    largest = scope.largest();
+  }
+  ASSERT_TRUE(testsupport::allocationCountingActive());
+  EXPECT_TRUE(d.pixels.empty());
+  EXPECT_FALSE(error.empty());
+  // The rows held, at 64 KiB each, and some room for doubling; far from the 1 GiB claimed.
+  EXPECT_LT(largest, size_t(4) << 20) << "largest allocation while decoding a " << png.size() << "-byte file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ImageHugeClaimTest,
+    ::testing::Values(HugeClaimCase{"NoImageData", 0, false}, HugeClaimCase{"FourRowsHeld", 4, false},
+                      HugeClaimCase{"FourRowsHeldInterlaced", 4, true}),
+    [](const ::testing::TestParamInfo<HugeClaimCase>& i) { return std::string(i.param.label); });
 
 TEST(ImageDecode, RgbaIsPremultipliedWithRounding) {
   // (200, 100, 50) at alpha 128 -> (100, 50, 25) rounded; opaque and transparent pixels.
