@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 namespace engine {
@@ -33,6 +34,16 @@ bool writeAll(int fd, const std::string& data) {
     }
     done += static_cast<size_t>(n);
   }
+  return true;
+}
+
+bool readWholeFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return false;
+  out = buffer.str();
   return true;
 }
 
@@ -65,40 +76,84 @@ std::string UserDefault::getXMLFilePath() { return FileUtils::getInstance()->get
 UserDefault::UserDefault() : m_strFilePath(getXMLFilePath()) {}
 
 // [SECTION] file
-void UserDefault::load() {
-  struct stat st;
-  if (::stat(m_strFilePath.c_str(), &st) != 0) return;  // no store yet
+
+namespace {
+
+// Appends `text` as XML text (or, with `attribute`, as an attribute value in double quotes) in
+// a form that pugixml's default parse gives back byte for byte: the markup characters as
+// entities; tab, CR, LF and the other control bytes as character references, since the parse
+// turns CR LF into LF and drops a text of only white space; and a leading space of a text as
+// a reference too, so that a text of spaces is never a white-space-only text. Other bytes
+// (UTF-8 or not) are written as they are.
+void appendEscaped(std::string& out, const std::string& text, bool attribute) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += attribute ? "&quot;" : "\""; break;
+      default:
+        if (c < 0x20 || (c == ' ' && i == 0 && !attribute)) {
+          out += "&#";
+          out += std::to_string(c);
+          out += ';';
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+}
+
+}  // namespace
+
+bool UserDefault::parseStoreXml(const char* data, size_t size, std::map<std::string, std::string>& values,
+                                std::string* error) {
+  values.clear();
   pugi::xml_document doc;
-  pugi::xml_parse_result result = doc.load_file(m_strFilePath.c_str());
+  pugi::xml_parse_result result = doc.load_buffer(data, size);
   pugi::xml_node root = doc.child(kRootName);
   if (!result || !root) {
-    log("UserDefault: %s cannot be read (%s); starting empty, the file is kept as %s.bad", m_strFilePath.c_str(),
-        result ? "no root element" : result.description(), m_strFilePath.c_str());
-    std::string bad = m_strFilePath + ".bad";
-    std::rename(m_strFilePath.c_str(), bad.c_str());
-    return;
+    if (error) *error = result ? "no root element" : result.description();
+    return false;
   }
   for (pugi::xml_node entry : root.children("entry")) {
     pugi::xml_attribute key = entry.attribute("key");
     if (!key) continue;
-    m_mapValues[key.value()] = entry.text().get();
+    values[key.value()] = entry.text().get();
+  }
+  return true;
+}
+
+std::string UserDefault::storeXml(const std::map<std::string, std::string>& values) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<userDefaultRoot>\n";
+  for (const auto& kv : values) {
+    out += "  <entry key=\"";
+    appendEscaped(out, kv.first, true);
+    out += "\">";
+    appendEscaped(out, kv.second, false);
+    out += "</entry>\n";
+  }
+  out += "</userDefaultRoot>\n";
+  return out;
+}
+
+void UserDefault::load() {
+  struct stat st;
+  if (::stat(m_strFilePath.c_str(), &st) != 0) return;  // no store yet
+  std::string data;
+  std::string error = "cannot be opened";
+  if (!readWholeFile(m_strFilePath, data) || !parseStoreXml(data.data(), data.size(), m_mapValues, &error)) {
+    log("UserDefault: %s cannot be read (%s); starting empty, the file is kept as %s.bad", m_strFilePath.c_str(),
+        error.c_str(), m_strFilePath.c_str());
+    m_mapValues.clear();
+    std::string bad = m_strFilePath + ".bad";
+    std::rename(m_strFilePath.c_str(), bad.c_str());
   }
 }
 
 bool UserDefault::flush() {
-  pugi::xml_document doc;
-  pugi::xml_node decl = doc.append_child(pugi::node_declaration);
-  decl.append_attribute("version") = "1.0";
-  decl.append_attribute("encoding") = "utf-8";
-  pugi::xml_node root = doc.append_child(kRootName);
-  for (const auto& kv : m_mapValues) {
-    pugi::xml_node entry = root.append_child("entry");
-    entry.append_attribute("key") = kv.first.c_str();
-    entry.text().set(kv.second.c_str());
-  }
-  std::ostringstream out;
-  doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-  const std::string data = out.str();
+  const std::string data = storeXml(m_mapValues);
 
   // Temporary file beside the store, synced, then renamed over it: readers (and the next start)
   // see the old file or the new one, never a part of one.

@@ -5,6 +5,8 @@
 // a kill leaves either the old or the new file, never a torn one. The file is read on first use.
 // A missing key reads as the default given; hasKey tells stored keys apart. A stored value that
 // does not parse as the asked type also reads as the default.
+// Every string (any bytes but NUL) reads back exactly as it was set, across a flush and a new
+// start: white space, CR, LF, markup characters and bytes that are not UTF-8 included.
 // A store file that cannot be parsed is kept aside as "UserDefault.xml.bad" and the store starts
 // empty (the next flush writes a fresh file).
 // Thread safety: GL thread only.
@@ -39,6 +41,14 @@ class UserDefault {
   void removeKey(const char* key);
   // Writes the store; false (logged) when the file cannot be written, the old file then stays.
   bool flush();
+
+  // The store file's text: parses `size` bytes of a store file into `values` (a later entry
+  // of a key replaces an earlier one); false, with a reason, when it is not a store file.
+  // Reads the files of every earlier version. Any thread (touches no instance).
+  static bool parseStoreXml(const char* data, size_t size, std::map<std::string, std::string>& values,
+                            std::string* error);
+  // The file text of `values`, such that parseStoreXml gives back exactly these values.
+  static std::string storeXml(const std::map<std::string, std::string>& values);
 
  private:
   UserDefault();

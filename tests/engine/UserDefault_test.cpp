@@ -117,6 +117,65 @@ TEST_F(UserDefaultTest, FlushThatCannotWriteFailsAndKeepsTheOldFile) {
   EXPECT_EQ(1, reopen()->getIntegerForKey("a", 0));
 }
 
+// Values a script can store: each must read back exactly as written after a flush and a
+// reopen, whatever XML would make of it as plain text.
+struct ExactValue {
+  const char* label;
+  std::string value;
+};
+void PrintTo(const ExactValue& v, std::ostream* os) { *os << v.label; }
+
+class UserDefaultExactValueTest : public UserDefaultTest, public ::testing::WithParamInterface<ExactValue> {};
+
+TEST_P(UserDefaultExactValueTest, ReadsBackExactlyAsValueAndAsKey) {
+  const std::string& v = GetParam().value;
+  const std::string key = "k" + v;
+  UserDefault* ud = UserDefault::getInstance();
+  ud->setStringForKey("value", v);
+  ud->setStringForKey(key.c_str(), "as key");
+  ASSERT_TRUE(ud->flush());
+  ud = reopen();
+  EXPECT_TRUE(ud->hasKey("value"));
+  EXPECT_EQ(v, ud->getStringForKey("value", "<absent>"));
+  EXPECT_EQ("as key", ud->getStringForKey(key.c_str(), "<absent>"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, UserDefaultExactValueTest,
+    ::testing::Values(ExactValue{"OneSpace", " "}, ExactValue{"OneTab", "\t"}, ExactValue{"OnlyNewlines", "\n\n"},
+                      ExactValue{"MixedWhitespace", " \t\r\n "}, ExactValue{"CrLf", "a\r\nb"},
+                      ExactValue{"LoneCr", "a\rb\r"}, ExactValue{"LeadingAndTrailingSpaces", "  a b  "},
+                      ExactValue{"Markup", "<a href=\"x\">&amp; 'b'</a>"}, ExactValue{"CdataEnd", "]]>"},
+                      ExactValue{"ControlBytes", "\x01\x08\x0b\x1f\x7f"},
+                      ExactValue{"NotUtf8", "\xff\xfe\x80 \xc3"}, ExactValue{"Utf8", "\xe6\x97\xa5\xf0\x9f\x98\x80"}),
+    [](const ::testing::TestParamInfo<ExactValue>& i) { return std::string(i.param.label); });
+
+TEST_F(UserDefaultTest, StoreWrittenAsPlainXmlStillReads) {
+  // The form earlier versions wrote: every value as plain element text.
+  m_dir.write("UserDefault.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+              "<userDefaultRoot>\n"
+              "  <entry key=\"versionres\">1.0.3</entry>\n"
+              "  <entry key=\"name\">a &amp; b &lt;c&gt;</entry>\n"
+              "  <entry key=\"lines\">one\ntwo</entry>\n"
+              "  <entry key=\"spaced\">  x  </entry>\n"
+              "  <entry key=\"empty\" />\n"
+              "</userDefaultRoot>\n");
+  UserDefault* ud = UserDefault::getInstance();
+  EXPECT_EQ("1.0.3", ud->getStringForKey("versionres", ""));
+  EXPECT_EQ("a & b <c>", ud->getStringForKey("name", ""));
+  EXPECT_EQ("one\ntwo", ud->getStringForKey("lines", ""));
+  EXPECT_EQ("  x  ", ud->getStringForKey("spaced", ""));
+  EXPECT_TRUE(ud->hasKey("empty"));
+  EXPECT_EQ("", ud->getStringForKey("empty", "x"));
+  // And what it reads it writes back so that it reads the same.
+  ASSERT_TRUE(ud->flush());
+  ud = reopen();
+  EXPECT_EQ("a & b <c>", ud->getStringForKey("name", ""));
+  EXPECT_EQ("one\ntwo", ud->getStringForKey("lines", ""));
+  EXPECT_EQ("  x  ", ud->getStringForKey("spaced", ""));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Kill during flush
 // ---------------------------------------------------------------------------------------------
