@@ -18,7 +18,12 @@ bool ZynFilePlatform::RenameFileDo(const char* oldPath, const char* newPath) {
   return oldPath && newPath && std::rename(oldPath, newPath) == 0;
 }
 
-bool ZynFilePlatform::IsDirExist(const char* path) { return path && ::access(path, F_OK) == 0; }
+bool ZynFilePlatform::IsDirExist(const char* path) {
+  // Only a directory counts: a plain file where a directory of a path should be must not pass
+  // for one (the files meant to go inside it could never be written).
+  struct stat st;
+  return path && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 bool ZynFilePlatform::IsFileExist(const char* path) { return path && ::access(path, R_OK) == 0; }
 

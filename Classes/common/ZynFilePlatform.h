@@ -12,7 +12,7 @@ class ZynFilePlatform {
   static bool DeleteFileDo(const char* path);
   // True exactly when rename(oldPath, newPath) succeeds.
   static bool RenameFileDo(const char* oldPath, const char* newPath);
-  // Something of any kind exists at the path (access F_OK).
+  // A directory exists at the path (a link to one counts; a plain file does not).
   static bool IsDirExist(const char* path);
   // The path exists and is readable (access R_OK).
   static bool IsFileExist(const char* path);

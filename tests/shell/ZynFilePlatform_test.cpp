@@ -116,7 +116,7 @@ TEST_F(FilePlatformTest, MakeAllDirRefusesPathsLongerThanItsBufferAndTouchesNoth
 
 TEST_F(FilePlatformTest, ExistenceTests) {
   m_dir.write("plain.txt", "x");
-  EXPECT_TRUE(ZynFilePlatform::IsDirExist(p("plain.txt").c_str())) << "any kind of file counts";
+  EXPECT_FALSE(ZynFilePlatform::IsDirExist(p("plain.txt").c_str())) << "a plain file is no directory";
   EXPECT_TRUE(ZynFilePlatform::IsDirExist(m_dir.path().c_str()));
   EXPECT_FALSE(ZynFilePlatform::IsDirExist(p("missing").c_str()));
   EXPECT_TRUE(ZynFilePlatform::IsFileExist(p("plain.txt").c_str()));
@@ -128,7 +128,22 @@ TEST_F(FilePlatformTest, UnreadableFileDoesNotExistForTheGame) {
   ::chmod(p("secret.png").c_str(), 0000);
   std::string path = p("secret.png");
   EXPECT_EQ(0, asUnprivileged([&] { return ZynFilePlatform::IsFileExist(path.c_str()); }));
-  EXPECT_EQ(1, asUnprivileged([&] { return ZynFilePlatform::IsDirExist(path.c_str()); }));
+  EXPECT_EQ(0, asUnprivileged([&] { return ZynFilePlatform::IsDirExist(path.c_str()); }));
+  // A directory that cannot be read is still a directory.
+  fs::create_directory(p("locked"));
+  ::chmod(p("locked").c_str(), 0000);
+  std::string locked = p("locked");
+  EXPECT_EQ(1, asUnprivileged([&] { return ZynFilePlatform::IsDirExist(locked.c_str()); }));
+  ::chmod(p("locked").c_str(), 0755);
+}
+
+TEST_F(FilePlatformTest, PlainFileWhereADirectoryWouldGoIsNoDirectory) {
+  m_dir.write("js", "a file, not a folder");
+  EXPECT_FALSE(ZynFilePlatform::IsDirExist(p("js").c_str()));
+  EXPECT_FALSE(ZynFilePlatform::IsDirExist(p("js/").c_str()));
+  ZynFilePlatform::MakeAllDir(p("js/inner.bin").c_str());
+  EXPECT_TRUE(fs::is_regular_file(p("js"))) << "the file is left as it is";
+  EXPECT_FALSE(ZynFilePlatform::IsDirExist(p("js").c_str()));
 }
 
 TEST_F(FilePlatformTest, DeleteAndRename) {
