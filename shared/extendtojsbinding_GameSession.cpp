@@ -80,8 +80,11 @@ const GameSessionScriptHooks kHooks = {callWithCode, callWithPacket};
 //------------------------------------------------------------------------------------------------
 // [SECTION] Methods that need a word of conversion
 //------------------------------------------------------------------------------------------------
+// Scripts always get true: the outcome of a connect (a closed session's refusal included)
+// reaches them only through the callbacks.
 bool connectNewSock(GameSession* s, const std::string& host, uint32_t port) {
-  return s->ConnectNewSock(host.c_str(), port);
+  s->ConnectNewSock(host.c_str(), port);
+  return true;
 }
 
 void sendData(GameSession* s, uint32_t code, const std::string& data, uint32_t length) {

@@ -309,4 +309,21 @@ TEST_F(NetScriptTest, ScriptsMayCloseTheSessionFromInsideTheirCallbacks) {
   EXPECT_TRUE(peer.waitForClose());
 }
 
+TEST_F(NetScriptTest, ConnectNewSockAnswersTrueAlsoOnASessionBeingClosed) {
+  TcpPeer peer;
+  const std::string port = std::to_string(peer.port());
+  run("var connected = false, answers = [];"
+      "function OnNetConnectCallback(code) { connected = code === 0; }"
+      "Zyn.GameSession.InitNet();"
+      "var old = Zyn.GameSession.Instance();"
+      "old.ConnectNewSock('127.0.0.1', " + port + ");");
+  framesUntil("connected");
+  ASSERT_TRUE(peer.accept());
+  // The close reports the disconnect; the script asks the closing session to connect again.
+  run("function OnNetDisconnectCallback(code) { answers.push(old.ConnectNewSock('127.0.0.1', " + port + ")); }"
+      "Zyn.GameSession.CloseNet();");
+  EXPECT_EQ(value("answers.join()"), "true");
+  EXPECT_EQ(value("Zyn.GameSession.Instance()"), "null");
+}
+
 }  // namespace
