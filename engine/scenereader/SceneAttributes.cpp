@@ -1,0 +1,287 @@
+#include "engine/scenereader/SceneAttributes.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+namespace engine {
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Trims spaces around [first, last).
+void trim(const char*& first, const char*& last) {
+  while (first < last && isSpace(*first)) ++first;
+  while (last > first && isSpace(last[-1])) --last;
+}
+
+// Splits "a,b" or "a,b,c" into exactly `count` ranges.
+bool splitList(const char* text, size_t count, const char** first, const char** last) {
+  size_t part = 0;
+  first[0] = text;
+  const char* p = text;
+  for (; *p; ++p) {
+    if (*p != ',') continue;
+    if (part + 1 == count) return false;  // too many parts
+    last[part++] = p;
+    first[part] = p + 1;
+  }
+  last[part] = p;
+  return part + 1 == count;
+}
+
+}  // namespace
+
+// The usual form of scene values, "-12.375": at most 15 digits, no exponent. The digits make an
+// integer that a double holds exactly, divided once by an exact power of ten: correctly rounded,
+// so the same double strtod gives. False (nothing written) for every other form.
+static bool parsePlainDecimal(const char* first, const char* last, double* out) {
+  static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* p = first;
+  const bool negative = *p == '-';
+  if (negative || *p == '+') ++p;
+  const char* digits = p;
+  uint64_t mantissa = 0;
+  while (p < last && static_cast<unsigned>(*p - '0') < 10u) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+  const ptrdiff_t whole = p - digits;
+  ptrdiff_t fraction = 0;
+  if (p < last && *p == '.') {
+    const char* f = ++p;
+    while (p < last && static_cast<unsigned>(*p - '0') < 10u) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    fraction = p - f;
+  }
+  // 15 digits at most: the mantissa stays exact in a double (and its uint64_t did not overflow).
+  if (p != last || whole + fraction == 0 || whole + fraction > 15) return false;
+  const double v = static_cast<double>(mantissa) / kPowers[fraction];
+  *out = negative ? -v : v;
+  return true;
+}
+
+bool parseSceneFloat(const char* first, const char* last, float* out) {
+  if (first < last && (isSpace(*first) || isSpace(last[-1]))) trim(first, last);
+  if (first == last) return false;
+  double plain = 0;
+  if (parsePlainDecimal(first, last, &plain)) {
+    *out = static_cast<float>(plain);
+    return true;
+  }
+  if (*first == '+') ++first;  // from_chars takes no plus sign
+  double v = 0;
+  auto [end, ec] = std::from_chars(first, last, v);
+  if (ec != std::errc() || end != last) return false;
+  if (!std::isfinite(v) || std::fabs(v) > 3.4e38) return false;
+  *out = static_cast<float>(v);
+  return true;
+}
+
+bool parseSceneInt(const char* first, const char* last, int* out) {
+  trim(first, last);
+  if (first == last) return false;
+  if (*first == '+') ++first;
+  int v = 0;
+  auto [end, ec] = std::from_chars(first, last, v);
+  if (ec != std::errc() || end != last) return false;
+  *out = v;
+  return true;
+}
+
+bool parseSceneFloat(const char* text, float* out) { return text && parseSceneFloat(text, text + std::strlen(text), out); }
+bool parseSceneInt(const char* text, int* out) { return text && parseSceneInt(text, text + std::strlen(text), out); }
+
+namespace {
+
+constexpr const char* kNames[] = {
+    "class", "member", "memberOf", "selector", "controlSelector", "controlEvents", "target",
+    "size", "ignoreAnchor", "anchor", "position", "scale", "rotation", "visible", "tag", "z", "color", "opacity",
+    "touchEnabled", "file", "sheet", "frame", "flipX", "flipY",
+    "text", "font", "fontSize", "dimensions", "hAlign", "vAlign", "normal", "selected", "disabled", "enabled",
+    "normalFrame", "selectedFrame", "disabledFrame", "charMap", "itemWidth", "itemHeight", "startChar",
+};
+static_assert(std::size(kNames) == static_cast<size_t>(SceneAttr::Count), "one name per SceneAttr");
+
+// Names are short: a plain loop beats a call of memcmp.
+bool sameBytes(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// The SceneAttr of a name, or -1: open addressing over 128 cells, by length and three letters.
+struct NameTable {
+  int16_t cells[128];
+  uint8_t lengths[std::size(kNames)];
+  static unsigned hash(const char* n, size_t size) {
+    return static_cast<unsigned>(size * 31u + static_cast<unsigned char>(n[0]) * 7u +
+                                 static_cast<unsigned char>(n[size / 2]) * 3u +
+                                 static_cast<unsigned char>(n[size - 1])) & 127u;
+  }
+  NameTable() {
+    for (int16_t& c : cells) c = -1;
+    for (size_t i = 0; i < std::size(kNames); ++i) {
+      size_t size = std::strlen(kNames[i]);
+      lengths[i] = static_cast<uint8_t>(size);
+      unsigned h = hash(kNames[i], size);
+      while (cells[h] >= 0) h = (h + 1) & 127u;
+      cells[h] = static_cast<int16_t>(i);
+    }
+  }
+  int idOf(const char* name, size_t size) const {
+    if (size == 0) return -1;
+    for (unsigned h = hash(name, size);; h = (h + 1) & 127u) {
+      int16_t id = cells[h];
+      if (id < 0) return -1;
+      if (lengths[id] == size && sameBytes(kNames[id], name, size)) return id;
+    }
+  }
+};
+const NameTable kTable;
+
+}  // namespace
+
+const char* sceneAttrName(SceneAttr attr) {
+  auto i = static_cast<size_t>(attr);
+  return i < std::size(kNames) ? kNames[i] : "";
+}
+
+SceneAttributes::Key::Key(const char* name) : other(name ? name : "") { id = kTable.idOf(other, std::strlen(other)); }
+
+SceneAttributes::SceneAttributes() {
+  for (int16_t& s : m_slots) s = 0;
+}
+
+bool SceneAttributes::add(const char* name, const char* value) {
+  const size_t length = std::strlen(name);
+  const int id = kTable.idOf(name, length);
+  if (id >= 0 ? m_slots[id] != 0 : (m_bHasOthers && findOther(name))) return false;
+  if (m_vecItems.size() >= INT16_MAX) return false;
+  m_vecItems.push_back({name, value, length, id, false});
+  if (id < 0)
+    m_bHasOthers = true;
+  else
+    m_slots[id] = static_cast<int16_t>(m_vecItems.size());
+  return true;
+}
+
+void SceneAttributes::clear() {
+  for (const Item& item : m_vecItems)
+    if (item.id >= 0) m_slots[item.id] = 0;
+  m_vecItems.clear();
+  m_bHasOthers = false;
+  m_strError.clear();
+}
+
+const SceneAttributes::Item* SceneAttributes::findOther(const char* name) const {
+  const size_t length = std::strlen(name);
+  for (const Item& item : m_vecItems)
+    if (item.id < 0 && item.nameLength == length && std::memcmp(item.name, name, length) == 0) return &item;
+  return nullptr;
+}
+
+std::optional<std::string> SceneAttributes::string(Key key) {
+  const char* t = text(key);
+  if (!t) return std::nullopt;
+  return std::string(t);
+}
+
+std::optional<float> SceneAttributes::number(Key key) {
+  const char* t = text(key);
+  if (!t) return std::nullopt;
+  float v = 0;
+  if (!parseSceneFloat(t, &v)) {
+    fail(key, "is not a finite number");
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<int> SceneAttributes::integer(Key key) {
+  const char* t = text(key);
+  if (!t) return std::nullopt;
+  int v = 0;
+  if (!parseSceneInt(t, &v)) {
+    fail(key, "is not a 32-bit integer");
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<uint8_t> SceneAttributes::byte(Key key) {
+  const char* t = text(key);
+  if (!t) return std::nullopt;
+  int v = 0;
+  if (!parseSceneInt(t, &v) || v < 0 || v > 255) {
+    fail(key, "is not an integer from 0 to 255");
+    return std::nullopt;
+  }
+  return static_cast<uint8_t>(v);
+}
+
+std::optional<bool> SceneAttributes::boolean(Key key) {
+  const char* t = text(key);
+  if (!t) return std::nullopt;
+  if (std::strcmp(t, "true") == 0) return true;
+  if (std::strcmp(t, "false") == 0) return false;
+  fail(key, "is neither true nor false");
+  return std::nullopt;
+}
+
+std::optional<Vec2> SceneAttributes::vec2(Key key) {
+  const char* t = text(key);
+  if (!t) return std::nullopt;
+  const char* first[2];
+  const char* last[2];
+  Vec2 v;
+  if (!splitList(t, 2, first, last) || !parseSceneFloat(first[0], last[0], &v.x) ||
+      !parseSceneFloat(first[1], last[1], &v.y)) {
+    fail(key, "is not a pair of finite numbers \"x,y\"");
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<Size> SceneAttributes::size(Key key) {
+  const char* t = text(key);
+  if (!t) return std::nullopt;
+  const char* first[2];
+  const char* last[2];
+  float w = 0, h = 0;
+  if (!splitList(t, 2, first, last) || !parseSceneFloat(first[0], last[0], &w) ||
+      !parseSceneFloat(first[1], last[1], &h) || w < 0 || h < 0) {
+    fail(key, "is not a size \"w,h\" of two finite numbers, neither negative");
+    return std::nullopt;
+  }
+  return Size(w, h);
+}
+
+std::optional<Color3B> SceneAttributes::color(Key key) {
+  const char* t = text(key);
+  if (!t) return std::nullopt;
+  const char* first[3];
+  const char* last[3];
+  int c[3] = {0, 0, 0};
+  bool good = splitList(t, 3, first, last);
+  for (int i = 0; good && i < 3; ++i) good = parseSceneInt(first[i], last[i], &c[i]) && c[i] >= 0 && c[i] <= 255;
+  if (!good) {
+    fail(key, "is not a colour \"r,g,b\" of integers from 0 to 255");
+    return std::nullopt;
+  }
+  return Color3B(static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2]));
+}
+
+void SceneAttributes::fail(Key key, const char* why) {
+  if (!m_strError.empty()) return;
+  m_strError = "attribute '";
+  m_strError += key.name();
+  m_strError += "' ";
+  m_strError += why;
+}
+
+const char* SceneAttributes::firstUnused() const {
+  for (const Item& item : m_vecItems)
+    if (!item.used) return item.name;
+  return nullptr;
+}
+
+}  // namespace engine

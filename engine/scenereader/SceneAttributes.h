@@ -1,0 +1,126 @@
+// SceneAttributes: the attributes of one element of a scene file, as node loaders read them.
+//
+// Each getter returns the value when the attribute is present and well formed, and nothing when
+// it is absent. A malformed value also returns nothing and records the first error (ok() turns
+// false, error() says which attribute and why); the reader then fails the whole read. Every
+// attribute a getter looked at counts as used: the reader refuses an element with an attribute
+// that nothing used (a misspelt or unknown property).
+//
+// Attributes are named by a SceneAttr (the names the engine's loaders and the reader know: an
+// ask is one table look-up, and most asks are for attributes an element does not have) or, for
+// custom loaders, by any other name (a scan of the element's attributes).
+//
+// Number syntax: decimal as strtod/strtol read it (no hexadecimal), surrounding spaces allowed,
+// nothing else after it; floats must be finite single-precision values. Pairs are "a,b".
+// Booleans are "true" or "false".
+// Thread safety: GL thread only.
+#pragma once
+
+#include "engine/base/Types.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class SceneAttr : int16_t {
+  // the reader's own
+  Class, Member, MemberOf, Selector, ControlSelector, ControlEvents, Target,
+  // every node
+  Size, IgnoreAnchor, Anchor, Position, Scale, Rotation, Visible, Tag, Z, Color, Opacity,
+  // layers and sprites
+  TouchEnabled, File, Sheet, Frame, FlipX, FlipY,
+  // labels, menus and menu items
+  Text, Font, FontSize, Dimensions, HAlign, VAlign, Normal, Selected, Disabled, Enabled, NormalFrame,
+  SelectedFrame, DisabledFrame, CharMap, ItemWidth, ItemHeight, StartChar,
+  Count
+};
+
+// The attribute's name in scene files.
+const char* sceneAttrName(SceneAttr attr);
+
+class SceneAttributes {
+ public:
+  // An attribute as getters take it: a SceneAttr or any other name.
+  struct Key {
+    Key(SceneAttr attr) : id(static_cast<int>(attr)) {}  // NOLINT: implicit
+    Key(const char* other);                              // NOLINT: implicit
+    const char* name() const { return other ? other : sceneAttrName(static_cast<SceneAttr>(id)); }
+    int id;  // -1 for a name that is no SceneAttr
+    const char* other = nullptr;
+  };
+
+  SceneAttributes();
+  SceneAttributes(const SceneAttributes&) = delete;
+  SceneAttributes& operator=(const SceneAttributes&) = delete;
+
+  // `name` and `value` are not copied: they must outlive the use of this object (the reader's
+  // document holds them). False, and nothing added, when the element already has the name (or
+  // holds 32,767 attributes).
+  bool add(const char* name, const char* value);
+  void clear();
+
+  bool has(Key key) const { return find(key) != nullptr; }
+  // The raw text, or null when absent.
+  const char* text(Key key) {
+    Item* item = find(key);
+    if (!item) return nullptr;
+    item->used = true;
+    return item->value;
+  }
+  std::optional<std::string> string(Key key);
+  std::optional<float> number(Key key);
+  std::optional<int> integer(Key key);
+  // 0 to 255.
+  std::optional<uint8_t> byte(Key key);
+  std::optional<bool> boolean(Key key);
+  // "x,y"
+  std::optional<Vec2> vec2(Key key);
+  // "w,h", neither negative.
+  std::optional<Size> size(Key key);
+  // "r,g,b", each 0 to 255.
+  std::optional<Color3B> color(Key key);
+
+  // Records an error about the attribute (the first error is kept).
+  void fail(Key key, const char* why);
+  bool ok() const { return m_strError.empty(); }
+  const std::string& error() const { return m_strError; }
+  // The first attribute no getter looked at, or null.
+  const char* firstUnused() const;
+
+ private:
+  struct Item {
+    const char* name;
+    const char* value;
+    size_t nameLength;
+    int id;  // SceneAttr, -1 for other names
+    bool used;
+  };
+  const Item* find(const Key& key) const {
+    if (key.id >= 0) {
+      const int16_t slot = m_slots[key.id];
+      return slot > 0 ? &m_vecItems[slot - 1] : nullptr;
+    }
+    return m_bHasOthers ? findOther(key.other) : nullptr;
+  }
+  Item* find(const Key& key) { return const_cast<Item*>(static_cast<const SceneAttributes*>(this)->find(key)); }
+  const Item* findOther(const char* name) const;
+
+  std::vector<Item> m_vecItems;
+  int16_t m_slots[static_cast<int>(SceneAttr::Count)];  // item index + 1 per SceneAttr, 0 when absent
+  bool m_bHasOthers = false;
+  std::string m_strError;
+};
+
+// Number parsing shared by the attribute getters (exposed for tests and for loaders with their
+// own formats). False when `text` is not one well-formed value.
+bool parseSceneFloat(const char* text, float* out);
+bool parseSceneInt(const char* text, int* out);
+// The same over [first, last).
+bool parseSceneFloat(const char* first, const char* last, float* out);
+bool parseSceneInt(const char* first, const char* last, int* out);
+
+}  // namespace engine

@@ -1,0 +1,281 @@
+#include "engine/scenereader/SceneReader.h"
+
+#include "engine/2d/MissingImageFallback.h"
+#include "engine/2d/Node.h"
+#include "engine/2d/SpriteFrameCache.h"
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/scenereader/MemberVariableAssigner.h"
+#include "engine/scenereader/NodeLoader.h"
+#include "engine/scenereader/NodeLoaderLibrary.h"
+#include "engine/scenereader/NodeLoaderListener.h"
+#include "engine/scenereader/SceneAttributes.h"
+#include "engine/scenereader/SelectorResolver.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace engine {
+
+SceneReader::SceneReader(NodeLoaderLibrary* library, MemberVariableAssigner* ownerAssigner,
+                         SelectorResolver* ownerResolver, NodeLoaderListener* ownerListener)
+    : m_pLibrary(library),
+      m_pOwnerAssigner(ownerAssigner),
+      m_pOwnerResolver(ownerResolver),
+      m_pOwnerListener(ownerListener) {
+  if (m_pLibrary) m_pLibrary->retain();
+}
+
+SceneReader::~SceneReader() {
+  if (m_pLibrary) m_pLibrary->release();
+}
+
+void SceneReader::setRootPath(const std::string& root) {
+  m_strRootPath = root;
+  if (!m_strRootPath.empty() && m_strRootPath.back() != '/') m_strRootPath += '/';
+}
+
+// [SECTION] Reading ----------------------------------------------------------------------------
+
+Node* SceneReader::readNodeGraphFromFile(const std::string& path, Ref* owner) {
+  m_pOwner = owner;
+  std::vector<uint8_t> bytes;
+  std::string full = resolvePath(path);
+  if (!FileUtils::getInstance()->getFileData(full, bytes)) {
+    m_strName = full;
+    m_pData = nullptr;
+    m_uSize = 0;
+    failAt(-1, "the file cannot be read");
+    return nullptr;
+  }
+  return readDocument(reinterpret_cast<const char*>(bytes.data()), bytes.size(), full);
+}
+
+Node* SceneReader::readNodeGraphFromData(const char* data, size_t size, const std::string& name, Ref* owner) {
+  m_pOwner = owner;
+  return readDocument(data, size, name);
+}
+
+Node* SceneReader::readDocument(const char* data, size_t size, const std::string& name) {
+  m_strName = name;
+  m_pData = data ? data : "";
+  m_uSize = size;
+  m_strLastError.clear();
+  m_nLastErrorLine = 0;
+  m_pRoot = nullptr;
+
+  Node* result = nullptr;
+  pugi::xml_document doc;
+  pugi::xml_parse_result parsed = doc.load_buffer(m_pData, size, pugi::parse_default, pugi::encoding_utf8);
+  if (!parsed) {
+    failAt(parsed.offset, std::string("malformed XML: ") + parsed.description());
+  } else {
+    pugi::xml_node top = doc.document_element();
+    pugi::xml_node first = top.find_child([](const pugi::xml_node& n) { return n.type() == pugi::node_element; });
+    size_t elements = 0;
+    for (pugi::xml_node n = top.first_child(); n; n = n.next_sibling())
+      if (n.type() == pugi::node_element) ++elements;
+    if (std::strcmp(top.name(), "lyti") != 0) {
+      fail(top, std::string("the root element is <") + top.name() + ">, not <lyti>");
+    } else if (std::strcmp(top.attribute("version").value(), "1") != 0) {
+      fail(top, "the format version is not 1");
+    } else if (elements != 1) {
+      fail(top, "<lyti> must hold exactly one node element");
+    } else {
+      RefPtr<Node> root;
+      {
+        Node* made = readNode(first, nullptr, 1);
+        root.reset(made);
+      }
+      if (root && m_strLastError.empty()) {
+        if (m_pOwnerListener) m_pOwnerListener->onNodeLoaded(root.get(), nullptr);
+        result = root.get();
+      }
+    }
+  }
+  // Nodes made by loaders are autoreleased; a failed read leaves them to the pool.
+  m_pRoot = nullptr;
+  m_pData = nullptr;
+  m_uSize = 0;
+  m_pOwner = nullptr;
+  return result;
+}
+
+Node* SceneReader::readNode(const pugi::xml_node& element, Node* parent, int depth) {
+  if (depth > kMaxDepth) {
+    fail(element, "the nodes nest deeper than " + std::to_string(kMaxDepth) + " levels");
+    return nullptr;
+  }
+  const char* kindName = element.name();
+  NodeLoader* kindLoader = m_pLibrary ? m_pLibrary->getNodeLoader(kindName) : nullptr;
+  if (!kindLoader || std::strcmp(kindLoader->kind(), kindName) != 0) {
+    fail(element, std::string("unknown node kind <") + kindName + ">");
+    return nullptr;
+  }
+  // Reused by every element: its children are read only after it is done with it.
+  SceneAttributes& attrs = m_attributes;
+  attrs.clear();
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    if (!attrs.add(a.name(), a.value())) {
+      fail(element, std::string("attribute '") + a.name() + "' is given twice");
+      return nullptr;
+    }
+  }
+  // The reader's own attributes, looked at (and so used) before the loader's.
+  NodeLoader* loader = kindLoader;
+  if (const char* cls = attrs.text(SceneAttr::Class)) {
+    loader = m_pLibrary->getNodeLoader(cls);
+    if (!loader) {
+      fail(element, std::string("unknown class '") + cls + "'");
+      return nullptr;
+    }
+    if (std::strcmp(loader->kind(), kindName) != 0) {
+      fail(element, std::string("class '") + cls + "' is a " + loader->kind() + ", not a " + kindName);
+      return nullptr;
+    }
+  }
+  const char* member = attrs.text(SceneAttr::Member);
+  const char* memberOf = attrs.text(SceneAttr::MemberOf);
+  const char* selector = attrs.text(SceneAttr::Selector);
+  const char* controlSelector = attrs.text(SceneAttr::ControlSelector);
+  const char* controlEvents = attrs.text(SceneAttr::ControlEvents);
+  const char* target = attrs.text(SceneAttr::Target);
+
+  Node* node = loader->createNode(parent, this);
+  if (!node) {
+    fail(element, std::string("the loader of <") + kindName + "> made no node");
+    return nullptr;
+  }
+  RefPtr<Node> keep(node);
+  if (!m_pRoot) m_pRoot = node;
+
+  if (!loader->applyProperties(node, parent, attrs, this)) {
+    fail(element, attrs.error());
+    return nullptr;
+  }
+  if (const char* unused = attrs.firstUnused()) {
+    fail(element, std::string("unknown attribute '") + unused + "' on <" + kindName + ">");
+    return nullptr;
+  }
+
+  if (member) {
+    Ref* to = targetOf("memberOf", element, memberOf);
+    if (!m_strLastError.empty()) return nullptr;
+    assignMember(to, member, node);
+  }
+
+  if (selector) {
+    Ref* to = targetOf("target", element, target);
+    if (!m_strLastError.empty()) return nullptr;
+    MenuSelector handler = nullptr;
+    auto* own = dynamic_cast<SelectorResolver*>(to);
+    if (own) handler = own->onResolveMenuItemSelector(to, selector);
+    if (!handler && m_pOwnerResolver && m_pOwnerResolver != own && to)
+      handler = m_pOwnerResolver->onResolveMenuItemSelector(to, selector);
+    if (!handler) {
+      log("scene file %s: line %d: no handler for the selector '%s'", m_strName.c_str(),
+          lineOf(element.offset_debug()), selector);
+    } else if (!loader->setMenuSelector(node, to, handler)) {
+      fail(element, std::string("a <") + kindName + "> takes no selector");
+      return nullptr;
+    }
+  }
+
+  if (controlSelector) {
+    int events = 0;
+    if (!controlEvents || !parseSceneInt(controlEvents, &events) || events < 0) {
+      fail(element, "attribute 'controlEvents' is missing or not a non-negative integer");
+      return nullptr;
+    }
+    Ref* to = targetOf("target", element, target);
+    if (!m_strLastError.empty()) return nullptr;
+    ControlSelector handler = nullptr;
+    auto* own = dynamic_cast<SelectorResolver*>(to);
+    if (own) handler = own->onResolveControlSelector(to, controlSelector);
+    if (!handler && m_pOwnerResolver && m_pOwnerResolver != own && to)
+      handler = m_pOwnerResolver->onResolveControlSelector(to, controlSelector);
+    if (!handler) {
+      log("scene file %s: line %d: no handler for the control selector '%s'", m_strName.c_str(),
+          lineOf(element.offset_debug()), controlSelector);
+    } else if (!loader->setControlSelector(node, to, handler, static_cast<unsigned int>(events))) {
+      fail(element, std::string("a <") + kindName + "> takes no control selector");
+      return nullptr;
+    }
+  } else if (controlEvents) {
+    fail(element, "attribute 'controlEvents' without a control selector");
+    return nullptr;
+  }
+
+  if (parent) parent->addChild(node, node->getLocalZOrder(), node->getTag());
+
+  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    if (!loader->acceptsChildren()) {
+      fail(child, std::string("a <") + kindName + "> holds no child nodes");
+      return nullptr;
+    }
+    if (!readNode(child, node, depth + 1)) return nullptr;
+  }
+
+  if (auto* listener = dynamic_cast<NodeLoaderListener*>(node)) listener->onNodeLoaded(node, loader);
+  return node;
+}
+
+Ref* SceneReader::targetOf(const char* attribute, const pugi::xml_node& element, const char* value) {
+  if (!value || std::strcmp(value, "root") == 0) return m_pRoot;
+  if (std::strcmp(value, "owner") == 0) {
+    if (!m_pOwner)
+      log("scene file %s: line %d: the read has no owner for '%s'", m_strName.c_str(), lineOf(element.offset_debug()),
+          attribute);
+    return m_pOwner;
+  }
+  fail(element, std::string("attribute '") + attribute + "' is neither root nor owner");
+  return nullptr;
+}
+
+void SceneReader::assignMember(Ref* target, const char* name, Node* node) {
+  if (!target) return;
+  bool handled = false;
+  auto* own = dynamic_cast<MemberVariableAssigner*>(target);
+  if (own) handled = own->onAssignMember(target, name, node);
+  if (!handled && m_pOwnerAssigner && m_pOwnerAssigner != own) handled = m_pOwnerAssigner->onAssignMember(target, name, node);
+  if (!handled) log("scene file %s: nobody takes the member '%s'", m_strName.c_str(), name);
+}
+
+// [SECTION] Sprite frames ----------------------------------------------------------------------
+
+SpriteFrame* SceneReader::spriteFrame(const std::string& sheet, const std::string& frameName) {
+  if (frameName.empty()) return nullptr;
+  SpriteFrameCache* cache = SpriteFrameCache::getInstance();
+  std::string sheetPath;
+  if (!sheet.empty()) {
+    sheetPath = resolvePath(sheet);
+    // Once per reader: a sheet that failed to load is not tried again either.
+    if (m_setLoadedSheets.insert(sheetPath).second) cache->addSpriteFramesWithFile(sheetPath);
+  }
+  SpriteFrame* frame = cache->spriteFrameByName(frameName);
+  if (!frame) reportMissingSceneFrame(sheetPath.c_str(), frameName.c_str());
+  return frame;
+}
+
+// [SECTION] Failures ---------------------------------------------------------------------------
+
+int SceneReader::lineOf(ptrdiff_t offset) const {
+  if (offset < 0 || !m_pData) return 0;
+  size_t end = std::min(static_cast<size_t>(offset), m_uSize);
+  return 1 + static_cast<int>(std::count(m_pData, m_pData + end, '\n'));
+}
+
+void SceneReader::fail(const pugi::xml_node& where, const std::string& what) { failAt(where.offset_debug(), what); }
+
+void SceneReader::failAt(ptrdiff_t offset, const std::string& what) {
+  if (!m_strLastError.empty()) return;
+  m_strLastError = what;
+  m_nLastErrorLine = lineOf(offset);
+  log("scene file %s: line %d: %s", m_strName.c_str(), m_nLastErrorLine, what.c_str());
+}
+
+}  // namespace engine
