@@ -254,10 +254,24 @@ void Node::reorderChild(Node* child, int zOrder) {
 
 void Node::sortAllChildren() {
   if (!m_bReorderChildDirty) return;
-  std::stable_sort(m_vecChildren.begin(), m_vecChildren.end(), [](const Node* a, const Node* b) {
+  auto before = [](const Node* a, const Node* b) {
     if (a->m_nZOrder != b->m_nZOrder) return a->m_nZOrder < b->m_nZOrder;
     return a->m_uOrderOfArrival < b->m_uOrderOfArrival;
-  });
+  };
+  // Children are nearly always nearly sorted (one new child at the end): a stable insertion
+  // sort is linear then and needs no buffer, so adding a child in a steady frame allocates
+  // nothing. Long, scrambled lists take the library's sort.
+  constexpr size_t kInsertionSortMax = 64;
+  if (m_vecChildren.size() <= kInsertionSortMax) {
+    for (size_t i = 1; i < m_vecChildren.size(); ++i) {
+      Node* n = m_vecChildren[i];
+      size_t j = i;
+      for (; j > 0 && before(n, m_vecChildren[j - 1]); --j) m_vecChildren[j] = m_vecChildren[j - 1];
+      m_vecChildren[j] = n;
+    }
+  } else {
+    std::stable_sort(m_vecChildren.begin(), m_vecChildren.end(), before);
+  }
   m_bReorderChildDirty = false;
 }
 
@@ -277,23 +291,38 @@ void Node::setShaderProgram(GLProgram* program) {
 }
 
 // [SECTION] life cycle
+namespace {
+// Calls fn on a copy of the child list (handlers may add or remove children). Small lists are
+// copied on the stack, so cells and sprites entering and leaving the scene allocate nothing.
+template <typename Fn>
+void forEachChildSnapshot(const std::vector<Node*>& children, Fn fn) {
+  constexpr size_t kInline = 16;
+  const size_t n = children.size();
+  if (n <= kInline) {
+    Node* copy[kInline];
+    std::copy(children.begin(), children.end(), copy);
+    for (size_t i = 0; i < n; ++i) fn(copy[i]);
+    return;
+  }
+  std::vector<Node*> copy = children;
+  for (Node* child : copy) fn(child);
+}
+}  // namespace
+
 void Node::onEnter() {
-  std::vector<Node*> children = m_vecChildren;
-  for (Node* child : children) child->onEnter();
+  forEachChildSnapshot(m_vecChildren, [](Node* child) { child->onEnter(); });
   resumeSchedulerAndActions();
   m_bRunning = true;
   if (ScriptHooks::nodeEvent) ScriptHooks::nodeEvent(this, NodeEvent::Enter);
 }
 
 void Node::onEnterTransitionDidFinish() {
-  std::vector<Node*> children = m_vecChildren;
-  for (Node* child : children) child->onEnterTransitionDidFinish();
+  forEachChildSnapshot(m_vecChildren, [](Node* child) { child->onEnterTransitionDidFinish(); });
   if (ScriptHooks::nodeEvent) ScriptHooks::nodeEvent(this, NodeEvent::EnterTransitionDidFinish);
 }
 
 void Node::onExitTransitionDidStart() {
-  std::vector<Node*> children = m_vecChildren;
-  for (Node* child : children) child->onExitTransitionDidStart();
+  forEachChildSnapshot(m_vecChildren, [](Node* child) { child->onExitTransitionDidStart(); });
   if (ScriptHooks::nodeEvent) ScriptHooks::nodeEvent(this, NodeEvent::ExitTransitionDidStart);
 }
 
@@ -301,16 +330,14 @@ void Node::onExit() {
   pauseSchedulerAndActions();
   m_bRunning = false;
   if (ScriptHooks::nodeEvent) ScriptHooks::nodeEvent(this, NodeEvent::Exit);
-  std::vector<Node*> children = m_vecChildren;
-  for (Node* child : children) child->onExit();
+  forEachChildSnapshot(m_vecChildren, [](Node* child) { child->onExit(); });
 }
 
 void Node::cleanup() {
   stopAllActions();
   unscheduleAllSelectors();
   if (ScriptHooks::nodeEvent) ScriptHooks::nodeEvent(this, NodeEvent::Cleanup);
-  std::vector<Node*> children = m_vecChildren;
-  for (Node* child : children) child->cleanup();
+  forEachChildSnapshot(m_vecChildren, [](Node* child) { child->cleanup(); });
 }
 
 // [SECTION] drawing

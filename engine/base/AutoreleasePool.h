@@ -22,6 +22,7 @@ class AutoreleasePool {
 
  private:
   std::vector<Ref*> m_vecObjects;
+  std::vector<Ref*> m_vecReleasing;  // the list being drained (empty between drains)
   bool m_bClearing = false;
 };
 

@@ -44,9 +44,11 @@ void AutoreleasePool::addObject(Ref* object) { m_vecObjects.push_back(object); }
 void AutoreleasePool::clear() {
   if (m_bClearing) return;
   m_bClearing = true;
-  std::vector<Ref*> releasing;
-  releasing.swap(m_vecObjects);
-  for (Ref* object : releasing) object->release();
+  // The two lists trade places every drain and keep their capacity, so a steady frame that
+  // autoreleases the same number of objects allocates nothing here.
+  m_vecReleasing.swap(m_vecObjects);
+  for (Ref* object : m_vecReleasing) object->release();
+  m_vecReleasing.clear();
   m_bClearing = false;
 }
 

@@ -272,6 +272,42 @@ Rect GLView::getScissorRect() const {
   return Rect(x, y, box[2] / m_fScaleX, box[3] / m_fScaleY);
 }
 
+void GLView::pushScissorInPoints(const Rect& rect) {
+  ScissorState previous{false, {0, 0, 0, 0}};
+  if (!m_context) {
+    m_vecScissorStack.push_back(previous);  // keeps pushes and pops paired
+    return;
+  }
+  previous.enabled = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+  glGetIntegerv(GL_SCISSOR_BOX, previous.box);
+  m_vecScissorStack.push_back(previous);
+  long x0 = std::lround(rect.getMinX() * m_fScaleX + m_viewPortRect.origin.x);
+  long y0 = std::lround(rect.getMinY() * m_fScaleY + m_viewPortRect.origin.y);
+  long x1 = std::lround(rect.getMaxX() * m_fScaleX + m_viewPortRect.origin.x);
+  long y1 = std::lround(rect.getMaxY() * m_fScaleY + m_viewPortRect.origin.y);
+  if (previous.enabled) {
+    x0 = std::max<long>(x0, previous.box[0]);
+    y0 = std::max<long>(y0, previous.box[1]);
+    x1 = std::min<long>(x1, static_cast<long>(previous.box[0]) + previous.box[2]);
+    y1 = std::min<long>(y1, static_cast<long>(previous.box[1]) + previous.box[3]);
+  }
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(static_cast<GLint>(x0), static_cast<GLint>(y0), static_cast<GLsizei>(std::max<long>(0, x1 - x0)),
+            static_cast<GLsizei>(std::max<long>(0, y1 - y0)));
+}
+
+void GLView::popScissor() {
+  if (m_vecScissorStack.empty()) return;
+  ScissorState previous = m_vecScissorStack.back();
+  m_vecScissorStack.pop_back();
+  if (!m_context) return;
+  glScissor(previous.box[0], previous.box[1], previous.box[2], previous.box[3]);
+  if (previous.enabled)
+    glEnable(GL_SCISSOR_TEST);
+  else
+    glDisable(GL_SCISSOR_TEST);
+}
+
 void GLView::applyViewportAndProjection() {
   if (!makeCurrent()) return;
   glViewport(static_cast<GLint>(m_viewPortRect.origin.x), static_cast<GLint>(m_viewPortRect.origin.y),

@@ -71,6 +71,11 @@ class GLView : public Ref {
   void setScissorInPoints(float x, float y, float w, float h);
   bool isScissorEnabled() const;
   Rect getScissorRect() const;
+  // Nested clipping (scroll views): turns the scissor test on with the rectangle (design
+  // points, rounded to whole pixels) intersected with the clip in force, if any; popScissor
+  // puts back the state found by the matching push. Pushes and pops pair up within a frame.
+  void pushScissorInPoints(const Rect& rect);
+  void popScissor();
 
   // Sets the viewport to the design area and the projection to an orthographic one over the
   // design size (y up, origin bottom-left).
@@ -119,6 +124,11 @@ class GLView : public Ref {
   float m_fScaleY = 1.0f;
   Rect m_viewPortRect;
   Color4F m_clearColor = Color4F(0.0f, 0.0f, 0.0f, 1.0f);
+  struct ScissorState {
+    bool enabled;
+    int box[4];  // x, y, w, h in frame pixels
+  };
+  std::vector<ScissorState> m_vecScissorStack;  // the states to restore, innermost last
 };
 
 }  // namespace engine
