@@ -284,10 +284,7 @@ void ScrollView::onExit() {
 void ScrollView::claimTouch(Touch* touch) {
   TouchDispatcher* dispatcher = Director::getInstance()->getTouchDispatcher();
   if (!dispatcher || !touch) return;
-  TouchHandler* handler = dispatcher->findHandler(this);
-  if (!handler || !handler->isTargeted()) return;
-  auto& claimed = static_cast<TargetedTouchHandler*>(handler)->getClaimedTouches();
-  if (!claimed.count(touch)) claimed.insert(touch);
+  dispatcher->claimTouch(this, touch);
 }
 
 void ScrollView::cancelAndStoleTouch(Touch* touch, Event* event) {

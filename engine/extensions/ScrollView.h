@@ -46,7 +46,7 @@ enum class ScrollViewDirection { None = -1, Horizontal = 0, Vertical = 1, Both =
 class ScrollView : public Layer {
  public:
   // Touch priority of scroll views (menus use -128).
-  static constexpr int kTouchPriority = -129;
+  static constexpr int kTouchPriority = kScrollHandlerPriority;
   // Duration of an animated offset change, in seconds.
   static constexpr float kAnimatedScrollDuration = 0.15f;
   // Sideways movement (view points) past which a plain scroll view takes a touch over.
