@@ -1,6 +1,7 @@
 #include "engine/2d/MenuItem.h"
 
 #include "engine/2d/Sprite.h"
+#include "engine/base/ScriptHooks.h"
 #include "engine/platform/AudioEngine.h"
 
 #include <algorithm>
@@ -14,6 +15,10 @@ constexpr int kNormalTag = 0x1;
 constexpr int kSelectedTag = 0x2;
 constexpr int kDisabledTag = 0x3;
 }  // namespace
+
+MenuItemDelegate::~MenuItemDelegate() {
+  if (ScriptHooks::plainObjectDestroyed) ScriptHooks::plainObjectDestroyed(this);
+}
 
 // [SECTION] MenuItem
 MenuItem* MenuItem::create() { return create(nullptr, nullptr); }

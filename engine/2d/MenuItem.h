@@ -35,9 +35,10 @@ using SEL_MenuHandler = void (Ref::*)(Ref* sender);
 constexpr const char* kMenuItemClickSound = "uis/BasicImage/music/ui_click.mp3";
 
 // Told when the item it is installed on is selected or unselected.
+// A script object the binding layer made for a delegate forgets it when it is destroyed.
 class MenuItemDelegate {
  public:
-  virtual ~MenuItemDelegate() = default;
+  virtual ~MenuItemDelegate();
   virtual void selectMenuItemCallback(MenuItem* item, bool selected) {}
 };
 

@@ -24,6 +24,9 @@ struct ScriptHooks {
   static int (*layerTouch)(Layer* layer, TouchPhase phase, Touch* touch, Event* event);
   // The same for the all-at-once mode; -1 when the layer has no script touch handler.
   static int (*layerTouches)(Layer* layer, TouchPhase phase, const std::vector<Touch*>& touches, Event* event);
+  // A native object that is not a Ref (a widget's delegate) is being destroyed, by its own
+  // address as the script layer links it: a script object made for it must forget it.
+  static void (*plainObjectDestroyed)(const void* native);
 };
 
 }  // namespace engine
