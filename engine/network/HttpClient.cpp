@@ -140,6 +140,17 @@ size_t HttpClient::onWrite(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
+size_t HttpClient::onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t bytes = size * count;
+  // A new answer (the next hop of a redirect, or a retry on a fresh connection after a kept
+  // connection died): an error text written before it belongs to a step the transfer got past.
+  // libcurl keeps the first text of a transfer and writes no later one, so the buffer stays
+  // empty from here unless this answer fails, and the text is then made from the final code.
+  if (bytes >= 5 && std::memcmp(data, "HTTP/", 5) == 0) t->client->m_szErrorBuffer[0] = '\0';
+  return bytes;
+}
+
 int HttpClient::onProgress(void* user, long long, long long, long long, long long) {
   auto* t = static_cast<Transfer*>(user);
   return t->client->m_bCancel ? 1 : 0;
@@ -202,6 +213,8 @@ void HttpClient::perform(HttpResponse* response) {
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpClient::onWrite);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpClient::onHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HttpClient::onProgress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
@@ -222,6 +235,7 @@ void HttpClient::perform(HttpResponse* response) {
   // Nothing of this transfer may point at the request or the stack after it.
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, nullptr);
   curl_slist_free_all(headers);
 }
@@ -268,8 +282,8 @@ void HttpClient::performGet(Transfer& t, HttpResponse* response) {
       return;
     }
     log("ERROR : http get fail error code = %d and responseCode = %d", static_cast<int>(query), static_cast<int>(status));
-    if (m_szErrorBuffer[0] == '\0')
-      std::snprintf(m_szErrorBuffer, sizeof m_szErrorBuffer, "HTTP status %ld is neither 200 nor 206", status);
+    // The transfer itself went well, so whatever the buffer holds is not its error.
+    std::snprintf(m_szErrorBuffer, sizeof m_szErrorBuffer, "HTTP status %ld is neither 200 nor 206", status);
     code = CURLE_HTTP_RETURNED_ERROR;
   } else {
     log("ERROR : http get fail error code = %d", code);

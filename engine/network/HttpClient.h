@@ -83,6 +83,7 @@ class HttpClient {
   void deliver(HttpResponse* response);
 
   static size_t onWrite(char* data, size_t size, size_t count, void* user);
+  static size_t onHeader(char* data, size_t size, size_t count, void* user);
   static int onProgress(void* user, long long dlTotal, long long dlNow, long long ulTotal, long long ulNow);
 
   RefPtr<Scheduler> m_pScheduler;

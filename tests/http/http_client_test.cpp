@@ -5,10 +5,12 @@
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
 #include "support/HttpServer.h"
+#include "support/TcpPeer.h"
 
 #include <android/android_log_stub.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -176,6 +178,42 @@ INSTANTIATE_TEST_SUITE_P(
                 static_cast<size_t>(HttpClient::kMaxRedirects) + 1, 302, "edirect"},
         GetCase{"RedirectToFileRefused", 10, {HttpStep::redirect("file:///etc/passwd", 302)}, HttpStep::serve(), false, 1, 302, ""}),
     [](const ::testing::TestParamInfo<GetCase>& info) { return std::string(info.param.name); });
+
+// The error text of a failed transfer is its last error's, never one left from a hop that was
+// recovered from. Here the first two redirects keep their connection open and reset it when
+// the client reuses it for the next hop (the client retries those on a fresh connection); then
+// the redirects go on until the client's limit ends the transfer.
+TEST_F(HttpClientTest, ErrorTextAfterARedirectLoopIsTheRedirectLimitsNotAnEarlierHopsReset) {
+  testsupport::TcpPeer peer;
+  const std::string redirect = "HTTP/1.1 302 Found\r\nLocation: /f\r\nContent-Length: 0\r\n";
+  std::atomic<bool> stop{false};
+  std::thread serverThread([&] {
+    for (int connection = 0; connection < 40 && !stop; ++connection) {
+      if (!peer.accept(2000)) return;
+      std::string request = peer.read(1, 2000);
+      while (request.find("\r\n\r\n") == std::string::npos && !stop) {
+        std::string more = peer.read(1, 2000);
+        if (more.empty()) break;
+        request += more;
+      }
+      if (connection < 2) {
+        peer.write(redirect + "\r\n");
+        peer.read(1, 2000);  // the next hop's request on the kept connection
+        peer.reset();
+      } else {
+        peer.write(redirect + "Connection: close\r\n\r\n");
+        peer.close();
+      }
+    }
+  });
+  Outcome o = get("http://127.0.0.1:" + std::to_string(peer.port()) + "/f");
+  stop = true;
+  serverThread.join();
+  EXPECT_FALSE(o.ok);
+  EXPECT_EQ(o.status, 302);
+  EXPECT_NE(o.error.find("edirect"), std::string::npos) << "error text: " << o.error;
+  EXPECT_EQ(o.error.find("Recv failure"), std::string::npos) << "error text: " << o.error;
+}
 
 TEST_F(HttpClientTest, StalledSliceResumesFromTheBytesReceived) {
   const std::string bytes = pattern(20000);
