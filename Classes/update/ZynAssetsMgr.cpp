@@ -250,9 +250,15 @@ void ZynAssetsMgr::SendRequest(const std::string& url, ResponseHandler handler, 
   request->setUrl(url);
   request->setTag(std::to_string(m_uUpdateSerial));
   request->setUserData(entry);
+  if (entry) request->setMaxBodySize(BodyLimitForListedSize(entry->size));
   request->setResponseCallback(this, handler);  // the request holds a reference on the updater
   engine::HttpClient::getInstance()->send(request);
   request->release();
+}
+
+size_t ZynAssetsMgr::BodyLimitForListedSize(int32_t listedSize) {
+  const size_t listed = listedSize > 0 ? static_cast<size_t>(listedSize) : 0;
+  return listed + listed / 8 + 64 * 1024;
 }
 
 void ZynAssetsMgr::RequestDownloadFile(const std::string& path, ResponseHandler handler, STC_FILE_INFO* entry) {

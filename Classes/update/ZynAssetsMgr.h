@@ -137,6 +137,10 @@ class ZynAssetsMgr : public engine::Ref {
   bool CompareFileMD5(const std::string& name, const std::string& md5) const;
   void SerializeMD5Data();
   void CheckResDownloadMD5Dirty();
+  // The most body bytes accepted for a file the server list gives with `listedSize` bytes:
+  // the size and a margin (an eighth and 64 KiB), so a lying server cannot fill the memory;
+  // a body of another size then fails its digest check anyway.
+  static size_t BodyLimitForListedSize(int32_t listedSize);
 
  private:
   using ResponseHandler = void (ZynAssetsMgr::*)(engine::HttpClient*, engine::HttpResponse*);

@@ -32,7 +32,15 @@ struct HttpClient::Transfer {
   curl_off_t resumeFrom = 0;
   bool statusChecked = false;
   long rejectedStatus = 0;  // status of a resumed attempt that did not answer 206
+  size_t maxBody = HttpRequest::kDefaultMaxBodySize;
+  bool overLimit = false;  // the answer brought more than maxBody
 };
+
+namespace {
+void describeOverLimit(char* buffer, size_t size, size_t limit) {
+  std::snprintf(buffer, size, "response body exceeds the limit of %zu bytes", limit);
+}
+}  // namespace
 
 // -------------------------------------------------------------------------------------------
 // [SECTION] Instance and GL-thread side
@@ -136,6 +144,10 @@ size_t HttpClient::onWrite(char* data, size_t size, size_t count, void* user) {
       return 0;  // ends the transfer with CURLE_WRITE_ERROR
     }
   }
+  if (bytes > t->maxBody - t->body->size()) {
+    t->overLimit = true;
+    return 0;  // ends the transfer with CURLE_WRITE_ERROR
+  }
   t->body->insert(t->body->end(), data, data + bytes);
   return bytes;
 }
@@ -199,6 +211,7 @@ void HttpClient::perform(HttpResponse* response) {
   Transfer t;
   t.client = this;
   t.body = response->getResponseData();
+  t.maxBody = request->getMaxBodySize();
 
   curl_slist* headers = nullptr;
   for (const std::string& h : request->getHeaders()) headers = curl_slist_append(headers, h.c_str());
@@ -287,7 +300,9 @@ void HttpClient::performGet(Transfer& t, HttpResponse* response) {
     code = CURLE_HTTP_RETURNED_ERROR;
   } else {
     log("ERROR : http get fail error code = %d", code);
-    if (t.rejectedStatus != 0)
+    if (t.overLimit)
+      describeOverLimit(m_szErrorBuffer, sizeof m_szErrorBuffer, t.maxBody);
+    else if (t.rejectedStatus != 0)
       std::snprintf(m_szErrorBuffer, sizeof m_szErrorBuffer,
                     "resumed request answered with HTTP status %ld instead of 206 (range ignored)", t.rejectedStatus);
     else if (m_szErrorBuffer[0] == '\0')
@@ -324,6 +339,8 @@ void HttpClient::performPost(Transfer& t, HttpResponse* response) {
   }
   if (code == CURLE_OK)
     std::snprintf(m_szErrorBuffer, sizeof m_szErrorBuffer, "HTTP status %ld is not 200", status);
+  else if (t.overLimit)
+    describeOverLimit(m_szErrorBuffer, sizeof m_szErrorBuffer, t.maxBody);
   else if (m_szErrorBuffer[0] == '\0')
     std::snprintf(m_szErrorBuffer, sizeof m_szErrorBuffer, "%s", curl_easy_strerror(static_cast<CURLcode>(code)));
   response->setSucceed(false);

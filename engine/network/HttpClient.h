@@ -12,7 +12,8 @@
 // instead of appending a second body to the first. Failures log one "ERROR : http get ..." line.
 // POST transfers make one attempt with the client's own time-outs (setTimeoutForConnect /
 // setTimeoutForRead) and succeed only with status 200.
-// Every transfer speaks only http and https and follows at most kMaxRedirects redirects.
+// Every transfer speaks only http and https, follows at most kMaxRedirects redirects and fails
+// when its answer brings more than the request's maximum body size (HttpRequest::setMaxBodySize).
 //
 // destroyInstance stops the worker promptly, also in the middle of a transfer; requests that
 // were sent but not finished are dropped without calling their handlers, and no handler of the

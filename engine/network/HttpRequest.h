@@ -50,6 +50,14 @@ class HttpRequest : public Ref {
   const std::vector<char>& getRequestData() const { return m_vecData; }
   size_t getRequestDataSize() const { return m_vecData.size(); }
 
+  // The most body bytes an answer may bring (all attempts of a GET together). An answer that
+  // brings more fails at once ("response body exceeds the limit of N bytes") and is not tried
+  // again, so a server that sends without end cannot fill the memory. Requests that set
+  // nothing get kDefaultMaxBodySize.
+  static constexpr size_t kDefaultMaxBodySize = size_t(256) << 20;
+  void setMaxBodySize(size_t bytes) { m_uMaxBodySize = bytes; }
+  size_t getMaxBodySize() const { return m_uMaxBodySize; }
+
   // Extra header lines, each "Name: value".
   void setHeaders(std::vector<std::string> headers) { m_vecHeaders = std::move(headers); }
   const std::vector<std::string>& getHeaders() const { return m_vecHeaders; }
@@ -91,6 +99,7 @@ class HttpRequest : public Ref {
   std::string m_strUrl;
   std::vector<char> m_vecData;
   std::vector<std::string> m_vecHeaders;
+  size_t m_uMaxBodySize = kDefaultMaxBodySize;
   std::string m_strTag;
   void* m_pUserData = nullptr;
   RefPtr<Ref> m_pTarget;

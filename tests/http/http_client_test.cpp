@@ -215,6 +215,63 @@ TEST_F(HttpClientTest, ErrorTextAfterARedirectLoopIsTheRedirectLimitsNotAnEarlie
   EXPECT_EQ(o.error.find("Recv failure"), std::string::npos) << "error text: " << o.error;
 }
 
+// A response body is bounded by the request's maximum body size: an answer that brings more
+// fails, and no more than the limit is ever held.
+struct BodyLimitCase {
+  const char* label;
+  size_t bodySize;  // bytes the path holds
+  HttpStep step;
+  size_t limit;
+  bool ok;
+};
+void PrintTo(const BodyLimitCase& c, std::ostream* os) { *os << c.label; }
+
+class HttpBodyLimitCases : public HttpClientTest, public ::testing::WithParamInterface<BodyLimitCase> {};
+
+TEST_P(HttpBodyLimitCases, AnswerBeyondTheLimitFails) {
+  const BodyLimitCase& c = GetParam();
+  server.setBody("/f", pattern(c.bodySize));
+  server.setSteps("/f", {c.step});
+  auto out = std::make_shared<Outcome>();
+  size_t heldOnFailure = 0;
+  auto* request = new HttpRequest();
+  request->setRequestType(HttpRequest::Type::GET);
+  request->setUrl(server.url("/f"));
+  request->setMaxBodySize(c.limit);
+  request->setResponseCallback(nullptr, [out, &heldOnFailure](HttpClient*, HttpResponse* r) {
+    out->done = true;
+    out->ok = r->isSucceed();
+    out->error = r->getErrorText();
+    heldOnFailure = r->getResponseData()->size();
+  });
+  client->send(request);
+  request->release();
+  ASSERT_TRUE(pumpUntil([&] { return out->done; }));
+  EXPECT_EQ(out->ok, c.ok) << "error text: " << out->error;
+  EXPECT_LE(heldOnFailure, c.limit);
+  if (!c.ok) {
+    EXPECT_NE(out->error.find("exceeds the limit of " + std::to_string(c.limit)), std::string::npos)
+        << "error text: " << out->error;
+    EXPECT_EQ(server.attempts("/f"), 1u) << "a body over the limit is not fetched again";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loopback, HttpBodyLimitCases,
+    ::testing::Values(
+        BodyLimitCase{"EndlessBodyWithoutLength", 0, HttpStep::endlessBody(size_t(64) << 20), size_t(1) << 20, false},
+        BodyLimitCase{"LongerBodyWithLength", 300000, HttpStep::serve(), 100000, false},
+        BodyLimitCase{"BodyOfExactlyTheLimit", 100000, HttpStep::serve(), 100000, true},
+        BodyLimitCase{"EmptyBodyUnderAZeroLimit", 0, HttpStep::emptyBody(), 0, true}),
+    [](const ::testing::TestParamInfo<BodyLimitCase>& info) { return std::string(info.param.label); });
+
+TEST(HttpRequestTest, RequestsWithoutALimitGetAGenerousOne) {
+  auto* request = new HttpRequest();
+  EXPECT_EQ(request->getMaxBodySize(), HttpRequest::kDefaultMaxBodySize);
+  EXPECT_GE(HttpRequest::kDefaultMaxBodySize, size_t(64) << 20);
+  request->release();
+}
+
 TEST_F(HttpClientTest, StalledSliceResumesFromTheBytesReceived) {
   const std::string bytes = pattern(20000);
   server.setBody("/f", bytes);

@@ -164,6 +164,13 @@ HttpStep HttpStep::emptyBody() {
   return s;
 }
 
+HttpStep HttpStep::endlessBody(size_t upTo) {
+  HttpStep s;
+  s.kind = Kind::EndlessBody;
+  s.bytes = upTo;
+  return s;
+}
+
 std::string HttpRecordedRequest::header(const std::string& lowerName) const {
   for (const auto& h : headers)
     if (h.first == lowerName) return h.second;
@@ -427,6 +434,17 @@ void HttpServer::serveConnection(Connection* connection) {
       case Kind::EmptyBody:
         sendAll(fd, head(200, 0));
         break;
+      case Kind::EndlessBody: {
+        // No Content-Length: the body ends only when the connection does.
+        if (!sendAll(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) break;
+        const std::string chunk(64 * 1024, 'e');
+        for (size_t sent = 0; sent < step.bytes; sent += chunk.size()) {
+          pollfd w{m_wakePipe[0], POLLIN, 0};
+          if (::poll(&w, 1, 0) > 0) break;  // the server stops
+          if (!sendAll(fd, chunk.data(), std::min(chunk.size(), step.bytes - sent))) break;
+        }
+        break;
+      }
       case Kind::IgnoreRange:
         if (sendAll(fd, head(200, body->size()))) sendAll(fd, body->data(), body->size());
         break;

@@ -10,7 +10,8 @@
 //     follows steps[n]; once the list is used up every request follows `then` (serve normally by
 //     default). A step is one scripted behaviour (see HttpStep): a status, a stall before the
 //     headers or in the middle of the body, a reset (RST) in the middle of the body, an ignored
-//     range (200 and the whole body to a resumed request), a trickle, a redirect, an empty body.
+//     range (200 and the whole body to a resumed request), a trickle, a redirect, an empty body,
+//     a body without a length that does not end.
 // Stalls end when the client closes the connection, their time has passed or the server stops,
 // whichever comes first; then the connection is closed.
 //
@@ -54,6 +55,7 @@ struct HttpStep {
     Trickle,             // the (range of the) body in pieces of `bytes`, `duration` apart
     Redirect,            // `status` (3xx) with Location: `location`
     EmptyBody,           // 200 with Content-Length 0
+    EndlessBody,         // 200 without a length, then bytes until the client goes (at most `bytes`)
   };
 
   Kind kind = Kind::Serve;
@@ -75,6 +77,9 @@ struct HttpStep {
   // `location` is sent as given: a path ("/other") or a whole address.
   static HttpStep redirect(std::string location, int code = 302);
   static HttpStep emptyBody();
+  // A body with no announced end: sent until the client closes, the server stops or `upTo`
+  // bytes went out (a bound, so a test without a limit still ends).
+  static HttpStep endlessBody(size_t upTo);
 };
 
 struct HttpRecordedRequest {

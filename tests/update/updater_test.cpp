@@ -195,6 +195,29 @@ INSTANTIATE_TEST_SUITE_P(
                   ZynAssetsMgr::DOWN_STATE_FAILED, 2, false}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+TEST_F(UpdaterTest, FileAnswerFarBeyondItsListedSizeFailsTheRequestWithoutHoldingIt) {
+  // A lying server: the file is listed with 4000 bytes, but every answer is a body without a
+  // length that does not end. The request's limit comes from the listed size.
+  const Published file{"f/data.bin", bytesOf(4000, 9)};
+  publish("5", {file});
+  server.setSteps(filePath("5", file.name), times(5, HttpStep::endlessBody(size_t(64) << 20)));
+
+  ZynAssetsMgr* mgr = runUpdate("5");
+  EXPECT_EQ(mgr->GetCurDownState(), ZynAssetsMgr::DOWN_STATE_FAILED);
+  EXPECT_EQ(mgr->GetLastErrorCode(), ZynAssetsMgr::DOWN_ERR_FILE_REQUEST);
+  EXPECT_EQ(server.attempts(filePath("5", file.name)), 5u);
+  EXPECT_FALSE(fs::exists(dirs.wr() + file.name));
+}
+
+TEST(UpdaterBodyLimit, ListedSizeWithAMargin) {
+  EXPECT_GE(ZynAssetsMgr::BodyLimitForListedSize(4000), 4000u);
+  EXPECT_LT(ZynAssetsMgr::BodyLimitForListedSize(4000), size_t(1) << 20);
+  EXPECT_GE(ZynAssetsMgr::BodyLimitForListedSize(100000000), 100000000u + 100000000u / 8);
+  // A listed size that is no size (negative) still leaves room for a small file.
+  EXPECT_EQ(ZynAssetsMgr::BodyLimitForListedSize(-5), ZynAssetsMgr::BodyLimitForListedSize(0));
+  EXPECT_GT(ZynAssetsMgr::BodyLimitForListedSize(0), 0u);
+}
+
 TEST_F(UpdaterTest, FailedUpdateResumesLaterAndKeepsTheCodeUntilTheNextStartUpChecks) {
   const std::vector<Published> files = {{"one.txt", bytesOf(100, 1)}, {"two.txt", bytesOf(300, 2)}};
   publish("3", files);
