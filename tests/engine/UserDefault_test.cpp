@@ -13,10 +13,12 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 using engine::FileUtils;
 using engine::UserDefault;
@@ -213,31 +215,42 @@ TEST_F(UserDefaultTest, KillDuringFlushLeavesTheOldOrTheNewStore) {
   }
   UserDefault::destroyInstance();
 
-  // Each round: a child flushes generation after generation and reports each flush start on a
-  // pipe; the parent kills it after a different number of reports, so the kill lands at
-  // different points of a write.
+  // Each round: a child flushes generation after generation, reporting each flush start on a
+  // pipe and waiting for the parent's go; the parent kills it after a different number of
+  // flushes and a different time into the last one, so the kill lands at different points of a
+  // write, and at most generation round + 1 was ever started.
   for (int round = 0; round < 12; ++round) {
-    int fds[2];
+    int fds[2], acks[2];
     ASSERT_EQ(0, ::pipe(fds));
+    ASSERT_EQ(0, ::pipe(acks));
     pid_t child = ::fork();
     ASSERT_NE(-1, child);
     if (child == 0) {
       ::close(fds[0]);
+      ::close(acks[1]);
       UserDefault* ud = UserDefault::getInstance();
       for (int g = 1;; ++g) {
         fillGeneration(ud, g);
         char c = 'f';
         if (::write(fds[1], &c, 1) != 1) ::_exit(2);
+        // Waits for the parent, so the child is never more than one flush ahead of it.
+        if (::read(acks[0], &c, 1) != 1) ::_exit(2);
         ud->flush();
       }
     }
     ::close(fds[1]);
+    ::close(acks[0]);
     char c;
-    for (int i = 0; i < round + 1; ++i) ASSERT_EQ(1, ::read(fds[0], &c, 1));
+    for (int i = 0; i < round + 1; ++i) {
+      ASSERT_EQ(1, ::read(fds[0], &c, 1));
+      ASSERT_EQ(1, ::write(acks[1], "a", 1));
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200 * round));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     ::close(fds[0]);
+    ::close(acks[1]);
     ASSERT_TRUE(WIFSIGNALED(status));
 
     expectOneWholeGeneration(m_dir.file("UserDefault.xml"), round + 1);
