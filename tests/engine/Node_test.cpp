@@ -7,6 +7,7 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,45 @@ TEST_F(NodeTest, SortRunsOnlyWhenMarkedDirty) {
   root->addChild(c, 0);
   root->sortAllChildren();
   EXPECT_EQ((std::vector<Node*>{b, c, a}), root->getChildren());
+}
+
+TEST_F(NodeTest, SortingAFewChildrenEveryFrameAllocatesNothing) {
+  // A row of cells re-ordered by depth each frame (a carousel): the sort takes no buffer.
+  auto* root = Node::create();
+  std::vector<Node*> cells;
+  for (int i = 0; i < 12; ++i) {
+    cells.push_back(Node::create());
+    root->addChild(cells.back(), i);
+  }
+  root->sortAllChildren();
+  testsupport::AllocationScope scope;
+  for (int frame = 0; frame < 30; ++frame) {
+    for (int i = 0; i < 12; ++i) cells[i]->setLocalZOrder(1000 - std::abs(i - frame % 12) * 10);
+    root->sortAllChildren();
+  }
+  EXPECT_EQ(0u, scope.count());
+  for (size_t i = 1; i < root->getChildren().size(); ++i) {
+    const Node* a = root->getChildren()[i - 1];
+    const Node* b = root->getChildren()[i];
+    EXPECT_TRUE(a->getLocalZOrder() < b->getLocalZOrder() ||
+                (a->getLocalZOrder() == b->getLocalZOrder() && a->getOrderOfArrival() < b->getOrderOfArrival()))
+        << "children " << i - 1 << " and " << i << " out of order";
+  }
+}
+
+TEST_F(NodeTest, ManyChildrenSortByZOrderThenArrival) {
+  auto* root = Node::create();
+  std::vector<Node*> added;
+  for (int i = 0; i < 200; ++i) {
+    added.push_back(Node::create());
+    root->addChild(added.back(), (i * 7) % 5);
+  }
+  root->sortAllChildren();
+  std::vector<Node*> expected;
+  for (int z = 0; z < 5; ++z)
+    for (Node* n : added)
+      if (n->getLocalZOrder() == z) expected.push_back(n);
+  EXPECT_EQ(expected, root->getChildren());
 }
 
 TEST_F(NodeTest, ReorderGivesANewArrivalAndDrawingKeepsIt) {
