@@ -4,6 +4,8 @@
 JOBS ?= $(shell nproc)
 FRAMES ?= 120
 PNG_FRAMES ?= 1,90
+# The demo's two menu buttons tapped at frames 45 and 60 (surface pixels from the top left).
+DEMO_EVENTS ?= 45:tap:67:630,60:tap:67:540
 JAVA ?= $(if $(wildcard /usr/lib/jvm/java-17-openjdk-amd64/bin/java),/usr/lib/jvm/java-17-openjdk-amd64/bin/java,java)
 
 .PHONY: deps demo test bench build-default build-asan build-tsan build-fuzz \
@@ -30,7 +32,8 @@ demo: build-default
 	  --library $(CURDIR)/build/default/libgame.so \
 	  --resources $(CURDIR)/build/default/demo-data \
 	  --writable $(CURDIR)/out/writable \
-	  --size 1280x720 --frames $(FRAMES) --png $(PNG_FRAMES) --png-dir $(CURDIR)/out
+	  --size 1280x720 --frames $(FRAMES) --png $(PNG_FRAMES) --png-dir $(CURDIR)/out \
+	  --events $(DEMO_EVENTS) --record $(CURDIR)/out/calls.txt
 
 bench: build-default
 	@for b in build/default/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done

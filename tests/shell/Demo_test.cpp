@@ -102,7 +102,39 @@ TEST_F(DemoTest, HostWritesTheLaunchSceneAndTheDemoSceneAsPictures) {
   expectNear({30, 110, 60, 255}, main.at(20, 700), "field, corner");
   expectNear({30, 110, 60, 255}, main.at(1000, 500), "field");
   expectNear({250, 210, 40, 255}, main.at(640, 360), "square, centre");
+  expectNear({70, 70, 70, 255}, main.at(551, 630), "first lamp, not lit: nothing tapped");
+  expectNear({40, 90, 230, 255}, main.at(67, 630), "first button");
   EXPECT_TRUE(std::filesystem::is_directory(out + "/writable")) << "the writable directory is made at start-up";
+}
+
+// The demo's menu as `make demo` presses it: the host's taps at frames 45 and 60 reach the two
+// buttons through the touch dispatcher; each lights its lamp and clicks.
+TEST_F(DemoTest, TappedButtonsLightTheirLamps) {
+  std::string data = m_dir.file("demo-data");
+  std::string out = m_dir.file("out");
+  std::string generate = "python3 '" GAME_SOURCE_DIR "/demo/tools/make-demo-data' '" + data + "'";
+  ASSERT_EQ(0, std::system(generate.c_str())) << generate;
+  std::filesystem::create_directories(out);
+  int status = runHost({"--library", GAME_SO_PATH, "--resources", data, "--writable", out + "/writable", "--size",
+                        "1280x720", "--frames", "90", "--png", "50,90", "--png-dir", out, "--events",
+                        "45:tap:67:630,60:tap:67:540", "--record", out + "/calls.txt", "--no-wait"});
+  ASSERT_EQ(0, status);
+  Picture between = read(out + "/frame-0050.png");
+  expectNear({40, 90, 230, 255}, between.at(551, 630), "first lamp after the first tap");
+  expectNear({70, 70, 70, 255}, between.at(551, 540), "second lamp before its tap");
+  Picture last = read(out + "/frame-0090.png");
+  expectNear({40, 90, 230, 255}, last.at(551, 630), "first lamp");
+  expectNear({240, 140, 20, 255}, last.at(551, 540), "second lamp");
+  expectNear({240, 140, 20, 255}, last.at(67, 540), "second button, released");
+
+  std::ifstream in(out + "/calls.txt");
+  int clicks = 0;
+  std::string all;
+  for (std::string line; std::getline(in, line);) {
+    clicks += line.rfind("audio\tplayEffect\tuis/BasicImage/music/ui_click.mp3\tloop=0\tid=", 0) == 0;
+    all += line + "\n";
+  }
+  EXPECT_EQ(2, clicks) << "one click sound per tap:\n" << all;
 }
 
 // The record file: what the phone would have done. A main script of the test's own opens a

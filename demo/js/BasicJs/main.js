@@ -1,6 +1,6 @@
 // The demo game's main script. The library runs it on the launch scene's second frame; it shows
-// a scene of its own: a green field with a yellow square in the middle and a red marker that
-// travels along the top.
+// a scene of its own: a green field with a yellow square in the middle, a red marker that
+// travels along the top, and two menu buttons with their lamps in the lower-left quarter.
 var director = engine.Director.getInstance();
 var size = director.getWinSize();
 
@@ -40,6 +40,30 @@ hero.setScaleY(2);
 hero.setPosition(size.width / 4, 40);
 scene.addChild(hero, 1);
 hero.runAction(engine.RepeatForever.create(Zyn.VexaMovieAction.create(hero, "wave")));
+
+// [SECTION] menu (lower-left quarter): two buttons, each lights its own lamp when tapped; the
+// host's tap events at chosen frames press them (see the Makefile's demo events). A button shows
+// a lighter face while a finger is on it.
+var lamps = [];
+function button(y, colour) {
+  var normal = block(colour.r, colour.g, colour.b, 48, 28);
+  var pressed = block(255, 255, 255, 48, 28);
+  var lamp = block(70, 70, 70, 24, 24);
+  lamp.setPosition(245, y);
+  scene.addChild(lamp);
+  lamps.push(lamp);
+  var item = engine.MenuItemSprite.create(normal, pressed, function () {
+    lamp.setColor(colour);
+    log("demo: button at " + y + " tapped");
+  });
+  item.setContentSize(48, 28);  // the hit area: the faces are stretched pictures
+  item.setPosition(30, y);
+  return item;
+}
+// Left of the character, their lamps right of it, both below the square.
+var buttons = engine.Menu.create(button(40, {r: 40, g: 90, b: 230}), button(80, {r: 240, g: 140, b: 20}));
+buttons.setPosition(0, 0);
+scene.addChild(buttons, 2);
 
 // Lifecycle callbacks the library calls around pauses.
 function AppDidEnterBackground() {

@@ -13,7 +13,7 @@ import java.nio.charset.StandardCharsets;
  * events happened, each line flushed at once (so a run that dies still leaves what it did).
  *
  * <pre>
- * audio	playEffect	uis/BasicImage/music/ui_click.mp3	loop=0
+ * audio	playEffect	uis/BasicImage/music/ui_click.mp3	loop=0	id=1
  * java	PlatformGame.jniOpenUrl	https://example.org/
  * java	PlatformMgr.call	TalkingData	Event	id=1
  * </pre>
