@@ -25,6 +25,8 @@ struct StateCache {
   unsigned projectionSerial = 1;
   unsigned drawCalls = 0;
   unsigned contextGeneration = 0;
+  int maxTextureSize = 0;
+  unsigned maxTextureSizeGeneration = ~0u;
 };
 
 StateCache& cache() {
@@ -161,6 +163,21 @@ void resetDrawCalls() { cache().drawCalls = 0; }
 
 unsigned getContextGeneration() { return cache().contextGeneration; }
 void bumpContextGeneration() { ++cache().contextGeneration; }
+
+int getMaxTextureSize() {
+  StateCache& c = cache();
+  if (c.maxTextureSizeGeneration != c.contextGeneration || c.maxTextureSize <= 0) {
+    GLint size = 0;
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    // Without a current context the query fails and leaves 0: ask again next time.
+    if (glGetError() != GL_NO_ERROR) size = 0;
+    c.maxTextureSize = size > 0 ? size : 0;
+    c.maxTextureSizeGeneration = c.contextGeneration;
+  }
+  return c.maxTextureSize;
+}
 
 }  // namespace gl
 }  // namespace engine

@@ -53,5 +53,9 @@ void resetDrawCalls();
 unsigned getContextGeneration();
 void bumpContextGeneration();
 
+// GL_MAX_TEXTURE_SIZE of the current context: asked once per context (generation) and kept.
+// 0 without a context. Textures, render textures and text renderings larger than this fail.
+int getMaxTextureSize();
+
 }  // namespace gl
 }  // namespace engine

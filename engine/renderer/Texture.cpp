@@ -2,6 +2,7 @@
 
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/renderer/Font.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Image.h"
 
@@ -121,8 +122,60 @@ bool Texture::initWithData(const void* data, size_t dataLen, PixelFormat format,
   m_fMaxT = contentSizeInPixels.height / static_cast<float>(pixelsHigh);
   m_bHasPremultipliedAlpha = premultipliedAlpha;
   m_strSourcePath.clear();
+  m_bReloadEmpty = false;
   const auto* bytes = static_cast<const uint8_t*>(data);
   m_vecReloadData.assign(bytes, bytes + needed);
+  return true;
+}
+
+bool Texture::initEmpty(PixelFormat format, int pixelsWide, int pixelsHigh) {
+  int maxSize = gl::getMaxTextureSize();
+  if (pixelsWide <= 0 || pixelsHigh <= 0 || maxSize <= 0 || pixelsWide > maxSize || pixelsHigh > maxSize) {
+    log("Texture: bad empty texture %dx%d (maximum %d)", pixelsWide, pixelsHigh, maxSize);
+    return false;
+  }
+  if (!upload(nullptr, format, pixelsWide, pixelsHigh)) return false;
+  m_ePixelFormat = format;
+  m_nPixelsWide = pixelsWide;
+  m_nPixelsHigh = pixelsHigh;
+  m_contentSizeInPixels = Size(static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh));
+  m_fMaxS = 1.0f;
+  m_fMaxT = 1.0f;
+  m_bHasPremultipliedAlpha = false;
+  m_strSourcePath.clear();
+  m_vecReloadData.clear();
+  m_vecReloadData.shrink_to_fit();
+  m_bReloadEmpty = true;
+  return true;
+}
+
+bool Texture::initWithString(const std::string& text, const std::string& fontName, float fontSizeInPixels,
+                             const Size& dimensionsInPixels, TextHAlignment hAlignment, TextVAlignment vAlignment) {
+  int maxSize = gl::getMaxTextureSize();
+  if (maxSize <= 0) {
+    log("Texture: no GL context for a text texture");
+    return false;
+  }
+  // Luminance-alpha with both bytes the coverage: premultiplied white.
+  TextBitmap bitmap;
+  std::string error;
+  if (!Font::renderText(text, fontName, fontSizeInPixels, dimensionsInPixels, hAlignment, vAlignment, 2, maxSize,
+                        bitmap, &error)) {
+    log("Texture: cannot render text (%s)", error.c_str());
+    return false;
+  }
+  if (!upload(bitmap.pixels.data(), PixelFormat::AI88, bitmap.width, bitmap.height)) return false;
+  m_ePixelFormat = PixelFormat::AI88;
+  m_nPixelsWide = bitmap.width;
+  m_nPixelsHigh = bitmap.height;
+  m_contentSizeInPixels = Size(static_cast<float>(bitmap.width), static_cast<float>(bitmap.height));
+  m_fMaxS = 1.0f;
+  m_fMaxT = 1.0f;
+  m_bHasPremultipliedAlpha = true;
+  m_strSourcePath.clear();
+  m_bReloadEmpty = false;
+  // The rendering is what a reload uploads again.
+  m_vecReloadData = std::move(bitmap.pixels);
   return true;
 }
 
@@ -136,6 +189,7 @@ bool Texture::initWithImageData(const ImageData& image, const std::string& sourc
   if (!sourcePath.empty()) {
     // The file is read again on reload; no copy of its pixels is kept.
     m_strSourcePath = sourcePath;
+    m_bReloadEmpty = false;
     m_vecReloadData.clear();
     m_vecReloadData.shrink_to_fit();
   }
@@ -186,6 +240,7 @@ bool Texture::reload() {
     std::string path = m_strSourcePath;
     return initWithImageData(image, path);
   }
+  if (m_bReloadEmpty) return upload(nullptr, m_ePixelFormat, m_nPixelsWide, m_nPixelsHigh);
   return upload(m_vecReloadData.data(), m_ePixelFormat, m_nPixelsWide, m_nPixelsHigh);
 }
 

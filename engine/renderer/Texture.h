@@ -14,6 +14,7 @@
 
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
+#include "engine/renderer/Font.h"
 
 #include <GLES2/gl2.h>
 
@@ -51,6 +52,14 @@ class Texture : public Ref {
   // reads again.
   bool initWithImageData(const ImageData& image, const std::string& sourcePath);
   bool initWithImage(Image* image);
+  // An uninitialised texture of w x h pixels (a render target). Reload re-creates it empty.
+  bool initEmpty(PixelFormat format, int pixelsWide, int pixelsHigh);
+  // The text rendered with the system font (Font::renderText): white glyphs, premultiplied, so
+  // a sprite's colour tints them. Size and box in pixels; the content size is the rendering's.
+  // False (logged) when the font, the size or the texture cannot be had, or the rendering is
+  // larger than the GL maximum texture size (callers make a new texture for each text).
+  bool initWithString(const std::string& text, const std::string& fontName, float fontSizeInPixels,
+                      const Size& dimensionsInPixels, TextHAlignment hAlignment, TextVAlignment vAlignment);
 
   GLuint getName() const { return m_uName; }
   PixelFormat getPixelFormat() const { return m_ePixelFormat; }
@@ -63,6 +72,8 @@ class Texture : public Ref {
   static unsigned bitsPerPixelForFormat(PixelFormat format);
   static const char* stringForFormat(PixelFormat format);
   bool hasPremultipliedAlpha() const { return m_bHasPremultipliedAlpha; }
+  // For pixels that were premultiplied elsewhere (a render texture's picture).
+  void setHasPremultipliedAlpha(bool premultiplied) { m_bHasPremultipliedAlpha = premultiplied; }
   // The texture coordinates of the content's far corner (1 unless the content is smaller).
   float getMaxS() const { return m_fMaxS; }
   float getMaxT() const { return m_fMaxT; }
@@ -98,6 +109,8 @@ class Texture : public Ref {
   std::string m_strSourcePath;
   // Raw pixels kept for reload when there is no source file.
   std::vector<uint8_t> m_vecReloadData;
+  // Reload makes the texture again without pixels (render targets).
+  bool m_bReloadEmpty = false;
 };
 
 }  // namespace engine
