@@ -82,6 +82,18 @@ void drawLine(const Vec2& from, const Vec2& to) {
   drawArrays(GL_LINES, v, 2);
 }
 
+void drawLine(const Vec2& from, const Vec2& to, float width, const Color4B& color) {
+  PrimitiveState& s = state();
+  Color4F savedColor = s.color;
+  GLfloat savedWidth = 1.0f;
+  glGetFloatv(GL_LINE_WIDTH, &savedWidth);
+  s.color = Color4F(color);
+  glLineWidth(width > 0.0f ? width : 1.0f);
+  drawLine(from, to);
+  glLineWidth(savedWidth);
+  s.color = savedColor;
+}
+
 void drawRect(const Vec2& origin, const Vec2& destination) {
   Vec2 v[4] = {origin, Vec2(destination.x, origin.y), destination, Vec2(origin.x, destination.y)};
   drawArrays(GL_LINE_LOOP, v, 4);

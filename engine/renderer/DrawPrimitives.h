@@ -24,6 +24,8 @@ void drawLineWidth(float width);
 void drawPoint(const Vec2& point);
 void drawPoints(const Vec2* points, unsigned count);
 void drawLine(const Vec2& from, const Vec2& to);
+// One line of `width` pixels in `color` (underlines); the colour and width set before are kept.
+void drawLine(const Vec2& from, const Vec2& to, float width, const Color4B& color);
 // The outline of the axis-aligned rectangle between two corners.
 void drawRect(const Vec2& origin, const Vec2& destination);
 void drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color);

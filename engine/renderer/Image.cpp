@@ -253,7 +253,7 @@ bool Image::initWithImageFile(const std::string& path) {
 
 bool Image::initWithImageData(const uint8_t* data, size_t size) {
   ImageData decoded;
-  if (!decodePng(data, size, decoded, &m_strError)) return false;
+  if (!decodeImage(data, size, decoded, &m_strError)) return false;
   m_data = std::move(decoded);
   return true;
 }

@@ -1,12 +1,14 @@
-// Image: decoded pixels of a picture file (PNG through libpng), and PNG writing.
+// Image: decoded pixels of a picture file (PNG through libpng, JPEG through libjpeg-turbo, told
+// apart by their content, never by the file name), and PNG writing.
 //
 // Decoded pictures are 8 bits per component: RGBA when the file has alpha (colour
 // premultiplied by alpha, as the engine's blending expects), RGB otherwise. Palette, grey and
-// 16-bit files are expanded to that form.
+// 16-bit PNGs and grey and CMYK JPEGs are expanded to that form. Data that is neither format, or
+// is cut off before the picture ends, fails to decode.
 //
-// The free functions decodePng / writePngFile touch no engine state and may run on any
-// thread (the texture cache's loader thread decodes with them). Image itself is a Ref: GL
-// thread only.
+// The free functions decodeImage / decodePng / decodeJpeg / writePngFile touch no engine state and
+// may run on any thread (the texture cache's loader thread decodes with them). Image itself is a
+// Ref: GL thread only.
 #pragma once
 
 #include "engine/base/Ref.h"
@@ -36,6 +38,20 @@ struct ImageData {
 // multiplied by their alpha (rounded). False with a reason in `error` for bad input.
 // Any thread.
 bool decodePng(const uint8_t* data, size_t size, ImageData& out, std::string* error, bool premultiply = true);
+// Decodes a JPEG from memory (always RGB, no alpha). False with a reason for bad or cut-off data.
+// Any thread.
+bool decodeJpeg(const uint8_t* data, size_t size, ImageData& out, std::string* error);
+// Decodes a PNG or a JPEG, whichever the data is. Any thread.
+bool decodeImage(const uint8_t* data, size_t size, ImageData& out, std::string* error, bool premultiply = true);
+inline bool isPngData(const uint8_t* data, size_t size) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (data == nullptr || size < 8) return false;
+  for (int i = 0; i < 8; ++i) {
+    if (data[i] != kSignature[i]) return false;
+  }
+  return true;
+}
+bool isJpegData(const uint8_t* data, size_t size);
 // Reads a whole file by path into `out`. Any thread.
 bool readFileBytes(const std::string& path, std::vector<uint8_t>& out);
 // Writes a PNG of w x h pixels (rows from the top; RGBA when hasAlpha, else RGB). Any thread.
@@ -49,7 +65,7 @@ class Image : public Ref {
 
   // Loads a picture file: a name is looked up through the file utilities' search paths.
   bool initWithImageFile(const std::string& path);
-  // Decodes PNG bytes.
+  // Decodes PNG or JPEG bytes.
   bool initWithImageData(const uint8_t* data, size_t size);
   // Takes already decoded pixels.
   bool initWithDecoded(ImageData&& decoded);

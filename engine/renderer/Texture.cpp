@@ -70,6 +70,8 @@ Size Texture::getContentSize() const {
   return Size(m_contentSizeInPixels.width / scale, m_contentSizeInPixels.height / scale);
 }
 
+bool Texture::hasCurrentName() const { return m_uName != 0 && m_uGeneration == gl::getContextGeneration(); }
+
 void Texture::releaseName() {
   // A name of a context that is gone may belong to another texture of the new context.
   if (m_uName != 0 && m_uGeneration == gl::getContextGeneration()) gl::deleteTexture(m_uName);
@@ -228,7 +230,7 @@ bool Texture::reload() {
     std::vector<uint8_t> bytes;
     ImageData image;
     std::string error;
-    if (!readFileBytes(m_strSourcePath, bytes) || !decodePng(bytes.data(), bytes.size(), image, &error)) {
+    if (!readFileBytes(m_strSourcePath, bytes) || !decodeImage(bytes.data(), bytes.size(), image, &error)) {
       log("Texture: cannot reload %s: %s", m_strSourcePath.c_str(), error.empty() ? "unreadable" : error.c_str());
       releaseName();
       return false;

@@ -62,6 +62,9 @@ class Texture : public Ref {
                       const Size& dimensionsInPixels, TextHAlignment hAlignment, TextVAlignment vAlignment);
 
   GLuint getName() const { return m_uName; }
+  // True when the GL name belongs to the current context (false after a context re-creation
+  // until reload).
+  bool hasCurrentName() const;
   PixelFormat getPixelFormat() const { return m_ePixelFormat; }
   int getPixelsWide() const { return m_nPixelsWide; }
   int getPixelsHigh() const { return m_nPixelsHigh; }

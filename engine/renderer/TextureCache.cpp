@@ -80,7 +80,7 @@ Texture* TextureCache::addImage(const std::string& path) {
   }
   ImageData image;
   std::string error;
-  if (!decodePng(bytes.data(), bytes.size(), image, &error)) {
+  if (!decodeImage(bytes.data(), bytes.size(), image, &error)) {
     log("TextureCache: cannot decode %s: %s", path.c_str(), error.c_str());
     return nullptr;
   }
@@ -151,7 +151,7 @@ void TextureCache::loaderMain() {
     if (!readFileBytes(request->fullPath, bytes)) {
       request->error = "cannot read the file";
     } else {
-      request->ok = decodePng(bytes.data(), bytes.size(), request->image, &request->error);
+      request->ok = decodeImage(bytes.data(), bytes.size(), request->image, &request->error);
     }
     uint64_t serial = m_uSerial;
     request->scheduler->performFunctionInGLThread([request, serial] {

@@ -14,6 +14,20 @@
 #include <cstdlib>
 #include <filesystem>
 
+// Leak checks of processes that render text: fontconfig's configuration parser loses a few
+// hundred bytes once per process inside the library (not reachable from our code, nothing we
+// can free). Compiled into every test executable that uses the GL fixture.
+#if defined(__SANITIZE_ADDRESS__)
+#define GAME_GL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GAME_GL_TEST_ASAN 1
+#endif
+#endif
+#ifdef GAME_GL_TEST_ASAN
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace testsupport {
 
 bool GlHarness::setUp(int width, int height, std::string* error) {
