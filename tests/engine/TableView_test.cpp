@@ -22,24 +22,8 @@ using testsupport::TableLog;
 
 namespace {
 
-class TableTest : public ::testing::Test {
+class TableTest : public testsupport::TableSceneFixture {
  protected:
-  void SetUp() override {
-    Director* d = Director::getInstance();
-    d->setWinSizeInPoints(Size(480, 320));
-    m_pScene = Scene::create();
-    d->runWithScene(m_pScene);
-    frame(0.0f);
-  }
-  void TearDown() override {
-    Director::resetForTests();
-    AutoreleasePool::getInstance()->clear();
-  }
-  void frame(float dt = 1.0f / 30.0f) { Director::getInstance()->mainLoop(dt); }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) frame();
-  }
-
   // A vertical top-down table of `count` cells 100 x 40 in a 100 x 120 view at (50, 40).
   TableView* makeTable(unsigned int count, bool withDelegate = true) {
     m_pSource = new RecordingSource(count, Size(100, 40), &m_log);
@@ -55,7 +39,6 @@ class TableTest : public ::testing::Test {
     return t;
   }
 
-  Scene* m_pScene = nullptr;
   TableLog m_log;
   RecordingSource* m_pSource = nullptr;
   RecordingDelegate* m_pDelegate = nullptr;

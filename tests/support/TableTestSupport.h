@@ -9,9 +9,13 @@
 // The table owns (and destroys) them; `destroyed` counters tell a test when that happened.
 #pragma once
 
+#include "engine/2d/Scene.h"
+#include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
 #include "engine/base/TouchDispatcher.h"
 #include "engine/extensions/TableView.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -147,6 +151,29 @@ class Finger {
   }
   int m_nId;
 };
+
+// A headless director (480 x 320 points) with a running scene; frames with an explicit dt.
+template <typename Base = ::testing::Test>
+class TableSceneFixtureT : public Base {
+ protected:
+  void SetUp() override {
+    engine::Director* d = engine::Director::getInstance();
+    d->setWinSizeInPoints(engine::Size(480, 320));
+    m_pScene = engine::Scene::create();
+    d->runWithScene(m_pScene);
+    frame(0.0f);
+  }
+  void TearDown() override {
+    engine::Director::resetForTests();
+    engine::AutoreleasePool::getInstance()->clear();
+  }
+  void frame(float dt = 1.0f / 30.0f) { engine::Director::getInstance()->mainLoop(dt); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  engine::Scene* m_pScene = nullptr;
+};
+using TableSceneFixture = TableSceneFixtureT<>;
 
 // The indexes of the table's shown cells, and whether each is the container's child.
 inline std::vector<unsigned int> shownIndexes(engine::TableView* table) {
