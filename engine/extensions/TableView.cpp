@@ -1,5 +1,6 @@
 #include "engine/extensions/TableView.h"
 
+#include "engine/2d/Menu.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/platform/AudioEngine.h"
@@ -445,9 +446,14 @@ void TableView::_cellUnregisterScriptTouchHandler(Node* node) {
   for (size_t i = 0; i < children.size(); ++i) _cellUnregisterScriptTouchHandler(children[i]);
 }
 
+void TableView::onEnter() {
+  ScrollView::onEnter();
+  for (size_t i = 0; i < m_vecCellsUsed.size(); ++i) _cellUnregisterScriptTouchHandler(m_vecCellsUsed[i]);
+}
+
 bool TableView::isTrackingMenu(Layer* layer) const {
-  (void)layer;
-  return false;
+  auto* menu = dynamic_cast<Menu*>(layer);
+  return menu && menu->getMenuSate() == kMenuStateTrackingTouch;
 }
 
 void TableView::cancelTracking(Touch* touch, Event* event, bool unhighlight) {

@@ -143,6 +143,9 @@ class TableView : public ScrollView, public ScrollViewDelegate {
   void scrollViewDidScroll(ScrollView* view) override;
   void scrollViewDidZoom(ScrollView* view) override;
 
+  // The shown cells entered with the table and their layers registered: they are taken out of
+  // the dispatcher again.
+  void onEnter() override;
   bool ccTouchBegan(Touch* touch, Event* event) override;
   void ccTouchMoved(Touch* touch, Event* event) override;
   void ccTouchEnded(Touch* touch, Event* event) override;
