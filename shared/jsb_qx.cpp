@@ -62,7 +62,10 @@ void registerNotificationForDay(const char* first, const char* second, uint32_t 
 
 void downloadWebViewPic(const char* picUrl, const char* filePath, const char* clickUrl, uint32_t index,
                         uint32_t count) {
-  PlatformManager::downloadWebViewPic(picUrl, filePath, clickUrl, index, count);
+  // Slots and counts are small signed numbers (a script's -1 arrives as a large unsigned value
+  // and comes back to -1 here).
+  PlatformManager::downloadWebViewPic(picUrl ? picUrl : "", filePath ? filePath : "", clickUrl ? clickUrl : "",
+                                      static_cast<int>(index), static_cast<int>(count));
 }
 
 // `new qx.PlatformManager()`: a separate native manager (not the shared one, no platform),

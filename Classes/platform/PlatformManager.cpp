@@ -25,8 +25,9 @@ void PlatformManager::DestoryPlatform() {
   if (!m_sharedManager) return;
   delete m_sharedManager->m_pPlatform;
   m_sharedManager->m_pPlatform = nullptr;
-  // Deleted directly, not through the reference count: nothing else holds it.
-  delete m_sharedManager;
+  // Released, not deleted: a notice-picture request still in flight holds it until its handler
+  // has run (without one this deletes it at once).
+  m_sharedManager->release();
   m_sharedManager = nullptr;
 }
 

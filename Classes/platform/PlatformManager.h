@@ -13,7 +13,13 @@
 
 #include "engine/base/Ref.h"
 
+#include <cstddef>
 #include <string>
+
+namespace engine {
+class HttpClient;
+class HttpResponse;
+}  // namespace engine
 
 class IPlatform;
 struct JSContext;
@@ -55,8 +61,27 @@ class PlatformManager : public engine::Ref {
   static std::string getDeviceMemory();
 
   // -- Notice pictures (PlatformManagerWebPic.cpp) -----------------------------------------------
-  static void downloadWebViewPic(const char* picUrl, const char* filePath, const char* clickUrl, unsigned int index,
-                                 unsigned int count);
+  // Ten slots, 0 to 9. Per slot n the key-value store holds "WEB_PIC_INDEX_n" (n when a picture is
+  // stored, -1 when the slot is empty), "WEB_PIC_FILE_PATH_n" (relative to the writable
+  // directory), "WEB_PIC_CLICK_URL_n" and "WEB_PIC_URL_n".
+  static constexpr int kWebPicSlots = 10;
+  // A stored picture's path is shorter than this.
+  static constexpr size_t kWebPicMaxPathBytes = 255;
+
+  // Notice `index` of a list of `count` notices (`count` 0: every slot becomes empty). Slots from
+  // `count` up become empty; the picture is fetched when its address, its click address or its
+  // file changed since it was last stored. An index outside the slots, a negative count or a path
+  // that isStorablePicturePath refuses is ignored with a log line. GL thread.
+  static void downloadWebViewPic(std::string url, std::string filePath, std::string clickUrl, int index, int count);
+  // The picture request's handler: stores a successful answer (written to a temporary file,
+  // then renamed into place) and its slot's keys, unless the slot has since been given another
+  // address. Failures change nothing. GL thread.
+  void onDownloadWebViewPicCallBack(engine::HttpClient* node, engine::HttpResponse* response);
+  // A notice picture may be stored under `path` only when it is relative, shorter than 255
+  // bytes, without "..", backslashes or NUL bytes, and names no file the package ships, no script
+  // (".js", ".jsc"), and neither the updater's manifests nor the key-value store's file. `why`
+  // gets the reason of a refusal.
+  static bool isStorablePicturePath(const std::string& path, std::string* why = nullptr);
 
   // -- Error reports (PlatformManagerReports.cpp) ------------------------------------------------
   // Every engine-side report (the director's exceptionLogHook).
