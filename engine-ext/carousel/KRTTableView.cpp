@@ -1,6 +1,7 @@
 #include "engine-ext/carousel/KRTTableView.h"
 
 #include "engine-ext/carousel/CarouselLayout.h"
+#include "engine/2d/Menu.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Director.h"
@@ -39,9 +40,9 @@ bool isInSubtree(Node* node, Node* root) {
 }
 
 // The tracked layer when it is a menu that tracks a touch (buttons in a cell).
-Layer* asTrackingMenu(Layer* layer) {
-  (void)layer;
-  return nullptr;
+Menu* asTrackingMenu(Layer* layer) {
+  auto* menu = dynamic_cast<Menu*>(layer);
+  return menu && menu->getMenuSate() == kMenuStateTrackingTouch ? menu : nullptr;
 }
 
 }  // namespace
@@ -427,7 +428,7 @@ Layer* KRTTableView::childTouchBegan(Node* node, Touch* touch, Event* event) {
 }
 
 void KRTTableView::cancelTrackedMenu(Touch* touch, Event* event) {
-  if (Layer* menu = asTrackingMenu(m_pTrackedLayer.get())) {
+  if (Menu* menu = asTrackingMenu(m_pTrackedLayer.get())) {
     RefPtr<Layer> keep(menu);
     menu->ccTouchCancelled(touch, event);
   }
@@ -487,7 +488,7 @@ void KRTTableView::ccTouchMoved(Touch* touch, Event* event) {
   Vec2 location = touch->getLocation();
   if (m_pTrackedLayer) {
     RefPtr<Layer> tracked = m_pTrackedLayer;
-    if (Layer* menu = asTrackingMenu(tracked.get())) {
+    if (Menu* menu = asTrackingMenu(tracked.get())) {
       if (std::fabs(location.x - m_obTouchBeginPoint.x) <= carousel::kButtonSlop) {
         menu->ccTouchMoved(touch, event);
         return;
@@ -518,7 +519,7 @@ void KRTTableView::ccTouchEnded(Touch* touch, Event* event) {
   if (m_pTrackedLayer) {
     RefPtr<Layer> tracked = m_pTrackedLayer;
     m_pTrackedLayer.reset();
-    if (Layer* menu = asTrackingMenu(tracked.get()))
+    if (Menu* menu = asTrackingMenu(tracked.get()))
       menu->ccTouchEnded(touch, event);
     else
       log("KRTTableView::ccTouchEnded: the menu state is 0");

@@ -5,6 +5,10 @@
 
 #include "engine-ext/carousel/KRTTableView.h"
 #include "engine/2d/Layer.h"
+#include "engine/2d/Menu.h"
+#include "engine/2d/MenuItem.h"
+#include "engine/base/Director.h"
+#include "engine/base/TouchDispatcher.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/AutoreleasePool.h"
 
@@ -549,6 +553,125 @@ TEST_F(CarouselFixture, DequeuedCellsLiveToTheEndOfTheFrame) {
   AutoreleasePool::getInstance()->clear();
   EXPECT_EQ(1u, cell->getReferenceCount()) << "only the caller's reference is left";
   cell->release();
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Buttons inside cells
+// ---------------------------------------------------------------------------------------------
+
+class TapCounter : public Ref {
+ public:
+  void onTap(Ref*) { ++taps; }
+  int taps = 0;
+};
+
+// Every cell holds a menu with one item covering the cell.
+struct ButtonCells {
+  explicit ButtonCells(RecordingAdapter* adapter) {
+    counter = new TapCounter();
+    adapter->fillCell = [this, adapter](TableViewCell* cell, unsigned int) {
+      if (cell->getChildrenCount() > 0) return;  // a reused cell keeps its button
+      MenuItem* item = MenuItem::create(counter, menu_selector(TapCounter::onTap));
+      item->SetClickMusicName(nullptr);
+      item->setContentSize(Size(adapter->cellWidth, adapter->cellHeight));
+      item->setAnchorPoint(Vec2(0, 0));
+      Menu* menu = Menu::createWithItem(item);
+      menu->setPosition(0, 0);
+      cell->addChild(menu);
+      menus.push_back(menu);
+    };
+  }
+  ~ButtonCells() { counter->release(); }
+  TapCounter* counter;
+  std::vector<Menu*> menus;
+};
+
+struct ButtonCase {
+  const char* label;
+  std::vector<Vec2> moves;  // relative to where the finger went down (on cell 1's button)
+  int taps;
+  float offsetBeforeRelease;
+};
+
+class ButtonInACell : public CarouselFixtureT<::testing::TestWithParam<ButtonCase>> {};
+
+TEST_P(ButtonInACell, KeepsTheTouchWithin20PointsSideways) {
+  auto* adapter = new RecordingAdapter();
+  ButtonCells buttons(adapter);
+  KRTTableView* view = makeCarousel(adapter);
+  float x = cellCentreX(1), y = kRowY;
+  down(x, y);
+  ASSERT_NE(nullptr, view->getTrackedLayer()) << "the button's menu claimed the touch";
+  for (const Vec2& m : GetParam().moves) move(x + m.x, y + m.y);
+  EXPECT_FLOAT_EQ(GetParam().offsetBeforeRelease, offsetX(view));
+  const Vec2 last = GetParam().moves.empty() ? Vec2() : GetParam().moves.back();
+  up(x + last.x, y + last.y);
+  EXPECT_EQ(GetParam().taps, buttons.counter->taps);
+  EXPECT_EQ(nullptr, view->getTrackedLayer());
+  for (Menu* menu : buttons.menus) EXPECT_EQ(kMenuStateWaiting, menu->getMenuSate());
+  EXPECT_EQ((Strings{"-1>0"}), adapter->selections) << "a tap selects nothing by itself";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Carousel, ButtonInACell,
+    ::testing::Values(ButtonCase{"tap", {}, 1, 0},
+                      ButtonCase{"twentyPointsSidewaysStays", {{10, 0}, {20, 0}}, 1, 0},
+                      ButtonCase{"twentyOnePointsCancelsAndDrags", {{21, 0}, {41, 0}}, 0, 41},
+                      ButtonCase{"backWithinTwentyAfterLeavingStillDrags", {{-25, 0}, {-5, 0}}, 0, -5},
+                      ButtonCase{"offTheButtonVerticallyNeitherTapsNorDrags", {{0, 60}}, 0, 0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(CarouselFixture, LayersInCellsTakeTouchesOnlyThroughTheCarousel) {
+  auto* adapter = new RecordingAdapter();
+  ButtonCells buttons(adapter);
+  // Made before it is in the running scene: its menus register as they enter with it.
+  KRTTableView* view = KRTTableView::create(adapter, Size(320, 200));
+  view->setPosition(80, 60);
+  scene()->addChild(view);
+  ASSERT_EQ(3u, buttons.menus.size());
+  TouchDispatcher* dispatcher = Director::getInstance()->getTouchDispatcher();
+  for (Menu* menu : buttons.menus) EXPECT_EQ(nullptr, dispatcher->findHandler(menu));
+  drag(kBetweenCells, kRowY, -130);  // a new cell with its button comes into view
+  ASSERT_EQ(4u, buttons.menus.size());
+  EXPECT_EQ(nullptr, dispatcher->findHandler(buttons.menus.back()));
+  up(kBetweenCells - 130, kRowY);
+}
+
+TEST_F(CarouselFixture, UpdatingACellCancelsTheButtonThatTracksTheTouch) {
+  auto* adapter = new RecordingAdapter();
+  ButtonCells buttons(adapter);
+  KRTTableView* view = makeCarousel(adapter);
+  down(cellCentreX(0), kRowY);
+  Layer* tracked = view->getTrackedLayer();
+  ASSERT_NE(nullptr, tracked);
+  view->updateCellAtIndex(2);
+  EXPECT_EQ(nullptr, view->getTrackedLayer());
+  EXPECT_EQ(kMenuStateWaiting, static_cast<Menu*>(tracked)->getMenuSate());
+  up(cellCentreX(0), kRowY);
+  EXPECT_EQ(0, buttons.counter->taps);
+}
+
+TEST_F(CarouselFixture, AReloadDuringATouchOnAButtonCancelsItAndNothingReachesTheOldCell) {
+  auto* adapter = new RecordingAdapter();
+  adapter->dropReused = true;  // the old cells and their menus die at the end of the frame
+  ButtonCells buttons(adapter);
+  KRTTableView* view = makeCarousel(adapter);
+  down(cellCentreX(1), kRowY);
+  auto* menu = static_cast<Menu*>(view->getTrackedLayer());
+  ASSERT_NE(nullptr, menu);
+  menu->retain();
+  view->reloadData();
+  EXPECT_EQ(nullptr, view->getTrackedLayer());
+  EXPECT_EQ(nullptr, view->getTouchedCell());
+  EXPECT_EQ(kMenuStateWaiting, menu->getMenuSate()) << "its touch was cancelled";
+  menu->release();
+  drawFrames(1);
+  move(cellCentreX(1) + 5, kRowY);
+  up(cellCentreX(1) + 5, kRowY);
+  EXPECT_EQ(0, buttons.counter->taps);
+  run(0.2f);
+  EXPECT_FLOAT_EQ(0.0f, offsetX(view));
 }
 
 }  // namespace
