@@ -4,7 +4,7 @@
 #include "Classes/platform/ZynGameAnalyticsMgr.h"
 #include "engine/2d/Sprite.h"
 #include "engine/2d/SpriteFrameCache.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/GLView.h"
 
 using engine::Director;

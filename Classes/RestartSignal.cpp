@@ -1,7 +1,7 @@
 #include "Classes/RestartSignal.h"
 
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/script/ScriptHost.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include "Classes/update/ZynAssetsMgr.h"
 #include "engine/2d/Layer.h"
 #include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
-#include "engine/script/ScriptEngineManager.h"
+#include "engine/director/Director.h"
+#include "engine/base/ScriptEngineManager.h"
 #include "engine/script/ScriptHost.h"
 
 ZynUpgradeFSM* ZynUpgradeFSM::ms_pSharedFSM = nullptr;

@@ -1,7 +1,7 @@
 // A GET of a 64 MiB body from the loopback server: through the engine's HTTP client (worker
 // thread, completion on the GL thread) against libcurl's plain easy transfer into memory, in the
 // same run. Counter "ratio" = client throughput / plain throughput (the goal: at least 0.8).
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Scheduler.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"

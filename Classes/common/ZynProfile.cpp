@@ -1,6 +1,6 @@
 #include "Classes/common/ZynProfile.h"
 
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 
 bool ZynProfile::m_signProfile = false;
 

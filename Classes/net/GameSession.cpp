@@ -1,7 +1,7 @@
 #include "Classes/net/GameSession.h"
 
 #include "Classes/net/GameSocket.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 

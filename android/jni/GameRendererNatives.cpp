@@ -4,8 +4,8 @@
 // All renderer natives run on the GL thread.
 #include "Classes/GameApplication.h"
 #include "android/native/JniHelper.h"
-#include "engine/base/Director.h"
 #include "engine/base/IMEDispatcher.h"
+#include "engine/director/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/base/TouchDispatcher.h"

@@ -1,7 +1,7 @@
 #include "engine/2d/MissingImageFallback.h"
 
 #include "engine/2d/SpriteFrame.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Log.h"
 #include "engine/renderer/TextureCache.h"
 

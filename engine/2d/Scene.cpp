@@ -1,6 +1,6 @@
 #include "engine/2d/Scene.h"
 
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #include "engine/2d/SpriteFrame.h"
 
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/Texture.h"
 #include "engine/renderer/TextureCache.h"
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/base/Ref.h"
+#include "engine/base/Scheduler.h"
 
 #include <memory>
 #include <vector>
@@ -17,7 +18,7 @@ namespace engine {
 class Action;
 class Node;
 
-class ActionManager : public Ref {
+class ActionManager : public Ref, public SchedulerStep {
  public:
   ActionManager();
   ~ActionManager() override;
@@ -36,7 +37,7 @@ class ActionManager : public Ref {
   void resumeTarget(Node* target);
   bool isTargetPaused(Node* target) const;
 
-  void update(float dt);
+  void update(float dt) override;
 
  private:
   struct Element {

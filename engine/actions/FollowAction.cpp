@@ -1,7 +1,7 @@
 #include "engine/actions/FollowAction.h"
 
 #include "engine/2d/Node.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 
 namespace engine {
 

@@ -1,6 +1,5 @@
 #include "engine/base/Scheduler.h"
 
-#include "engine/actions/ActionManager.h"
 #include "engine/base/Log.h"
 
 #include <algorithm>

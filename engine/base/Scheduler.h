@@ -31,7 +31,15 @@
 
 namespace engine {
 
-class ActionManager;
+// What the scheduler steps at the end of every update, after its own functions: the director
+// hands it the action manager.
+class SchedulerStep {
+ public:
+  virtual void update(float dt) = 0;
+
+ protected:
+  ~SchedulerStep() = default;
+};
 
 constexpr unsigned int kRepeatForever = UINT_MAX - 1;
 // Priority of system targets: they update before everything else.
@@ -48,7 +56,7 @@ class Scheduler : public Ref {
   void setTimeScale(float scale) { m_fTimeScale = scale; }
 
   // The action manager updated at the end of each update (the director sets it; may be null).
-  void setActionManager(ActionManager* manager) { m_pActionManager = manager; }
+  void setActionManager(SchedulerStep* manager) { m_pActionManager = manager; }
 
   void update(float dt);
 
@@ -120,7 +128,7 @@ class Scheduler : public Ref {
   void fire(Timer& timer, float dt);
 
   float m_fTimeScale = 1.0f;
-  ActionManager* m_pActionManager = nullptr;
+  SchedulerStep* m_pActionManager = nullptr;
   std::vector<std::shared_ptr<UpdateEntry>> m_vecUpdates;  // sorted by priority, stable
   std::unordered_map<void*, TargetState> m_mapTargets;
   uint64_t m_uNextOrder = 1;

@@ -1,14 +1,20 @@
 #include "engine/base/Touch.h"
 
-#include "engine/base/Director.h"
-
 namespace engine {
 
-Vec2 Touch::getLocation() const { return Director::getInstance()->convertToGL(m_point); }
+namespace {
+Touch::ViewToEngine g_viewToEngine = nullptr;
 
-Vec2 Touch::getPreviousLocation() const { return Director::getInstance()->convertToGL(m_prevPoint); }
+Vec2 toEngine(const Vec2& viewPoint) { return g_viewToEngine ? g_viewToEngine(viewPoint) : viewPoint; }
+}  // namespace
 
-Vec2 Touch::getStartLocation() const { return Director::getInstance()->convertToGL(m_startPoint); }
+void Touch::setViewToEngine(ViewToEngine convert) { g_viewToEngine = convert; }
+
+Vec2 Touch::getLocation() const { return toEngine(m_point); }
+
+Vec2 Touch::getPreviousLocation() const { return toEngine(m_prevPoint); }
+
+Vec2 Touch::getStartLocation() const { return toEngine(m_startPoint); }
 
 void Touch::setTouchInfo(int id, float x, float y) {
   m_nId = id;

@@ -28,6 +28,12 @@ class Touch : public Ref {
   // The first call also sets the start location.
   void setTouchInfo(int id, float x, float y);
 
+  // The conversion of view points to the engine's y-up points behind getLocation() and its
+  // kin. The director installs its own when it is made; until then the plain locations are the
+  // view locations.
+  using ViewToEngine = Vec2 (*)(const Vec2& viewPoint);
+  static void setViewToEngine(ViewToEngine convert);
+
  private:
   int m_nId = 0;
   bool m_bStartSet = false;

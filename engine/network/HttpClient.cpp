@@ -1,6 +1,6 @@
 #include "engine/network/HttpClient.h"
 
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/network/HttpRequest.h"

@@ -1,6 +1,6 @@
 #include "engine/renderer/Texture.h"
 
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Log.h"
 #include "engine/renderer/Font.h"
 #include "engine/renderer/GLStateCache.h"

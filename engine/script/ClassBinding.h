@@ -506,6 +506,21 @@ inline T* thisNative(JSContext* cx, const JS::CallArgs& args, JS::MutableHandleO
   return nativeAs<T>(self);
 }
 
+}  // namespace detail
+
+// The native object of class T of a hand-written instance native's `this`; null when there is
+// none ("Invalid Native Object" raised) or `this` cannot be made an object (its error pending).
+template <typename T>
+T* thisNativeOf(const CallSite& site) {
+  JS::RootedObject self(site.cx);
+  if (!site.args.computeThis(site.cx, &self)) return nullptr;
+  T* native = nativeAs<T>(self);
+  if (!native) site.fail(kInvalidNativeObject);
+  return native;
+}
+
+namespace detail {
+
 template <typename T, typename = void>
 struct HasAutorelease : std::false_type {};
 template <typename T>

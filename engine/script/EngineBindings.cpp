@@ -6,6 +6,7 @@
 
 #include "engine/script/ClassBinding.h"
 #include "engine/script/ScriptHost.h"
+#include "engine/script/bindings/CoreBindings.h"
 
 namespace engine::jsb {
 
@@ -46,16 +47,18 @@ JSObject* engineNamespace(JSContext* cx, JS::HandleObject global) {
   return findOrCreateNamespace(cx, global, "engine");
 }
 
-// Implemented with the engine classes (bindings/EngineCoreBindings.cpp).
-void registerEngineCoreClasses(JSContext* cx, JS::HandleObject ns);
-
 }  // namespace engine::jsb
 
 using engine::jsb::BindingSet;
 
 void register_all_engine(JSContext* cx, JS::HandleObject global) {
   JS::RootedObject ns(cx, engine::jsb::engineNamespace(cx, global));
-  if (ns) engine::jsb::registerEngineCoreClasses(cx, ns);
+  if (ns) {
+    engine::jsb::registerNodeClasses(cx, ns);
+    engine::jsb::registerActionClasses(cx, ns);
+    engine::jsb::registerDirectorClasses(cx, ns);
+    engine::jsb::defineEngineHelpers(cx, ns);
+  }
   engine::jsb::runJoined(BindingSet::Core, cx, global);
 }
 

@@ -3,6 +3,8 @@
 // Thread safety: GL thread only.
 #pragma once
 
+#include <jsapi.h>
+
 #include <vector>
 
 #include "engine/base/ScriptHooks.h"
@@ -23,5 +25,12 @@ bool nodeUpdate(Node* node, float dt);
 // event) ...): -1 when the layer's script object has none, else 1 when the answer is truthy.
 int layerTouch(Layer* layer, TouchPhase phase, Touch* touch, Event* event);
 int layerTouches(Layer* layer, TouchPhase phase, const std::vector<Touch*>& touches, Event* event);
+
+// The native functions of engine.Node's "onEnter", "onExit", "onEnterTransitionDidFinish",
+// "onExitTransitionDidStart", "cleanup" and "update": the delivery tells a script override
+// from them, and a super call from inside an override does not run the native part twice.
+template <NodeEvent E>
+bool nodeEventNative(JSContext* cx, unsigned argc, JS::Value* vp);
+bool nodeUpdateNative(JSContext* cx, unsigned argc, JS::Value* vp);
 
 }  // namespace engine::jsb::events

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
-#include "engine/script/ScriptEngineManager.h"
+#include "engine/base/ScriptEngineManager.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 // autorelease pool drained at the end of each frame.
 #include "engine/2d/Scene.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Scheduler.h"
 
 #include <gtest/gtest.h>

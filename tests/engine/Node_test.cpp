@@ -5,7 +5,7 @@
 #include "engine/2d/Scene.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Scheduler.h"
 #include "support/AllocationCounter.h"
 

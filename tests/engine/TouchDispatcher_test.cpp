@@ -2,7 +2,7 @@
 // and layers registering themselves.
 #include "engine/2d/Layer.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/TouchDispatcher.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 #include "engine/2d/SpriteFrame.h"
 #include "engine/2d/SpriteFrameCache.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/Texture.h"
 #include "engine/renderer/TextureCache.h"
-#include "engine/script/ScriptEngineManager.h"
+#include "engine/base/ScriptEngineManager.h"
 #include "support/GlFixture.h"
 
 #include <gtest/gtest.h>

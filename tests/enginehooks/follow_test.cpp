@@ -3,7 +3,7 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/actions/FollowAction.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 
 #include <gtest/gtest.h>
 

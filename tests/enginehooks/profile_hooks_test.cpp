@@ -1,7 +1,7 @@
 // The director calls the game's profiling hooks: every new director's frame hook is
 // ZynProfile::ProfileMemoryUse, called once per frame with that frame's dt.
 #include "Classes/common/ZynProfile.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The engine's HTTP client against the loopback server: GET attempts with time-outs, resume and
 // status rules, POST, ordering, completions on the GL thread, and a prompt stop.
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"

@@ -4,7 +4,7 @@
 #include "Classes/net/GameSession.h"
 #include "Classes/net/GameSocket.h"
 
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Scheduler.h"
 #include "support/ScriptFixture.h"
 #include "support/TcpPeer.h"

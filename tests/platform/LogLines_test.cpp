@@ -6,7 +6,7 @@
 #include "Classes/platform/ZynGameAnalyticsMgr.h"
 #include "Classes/platform/ZynOnlineSDKMgr.h"
 #include "android/platform-mgr/native/NativeModule.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"

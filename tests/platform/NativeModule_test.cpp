@@ -5,7 +5,7 @@
 #include "Classes/platform/AndroidSDK.h"
 #include "Classes/platform/ZynGameAnalyticsMgr.h"
 #include "Classes/platform/ZynOnlineSDKMgr.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/AudioEngine.h"
 #include "engine/platform/FileUtils.h"

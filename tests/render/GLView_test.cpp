@@ -1,6 +1,6 @@
 // The headless GL view: context, design resolution, read-back, screenshots, context re-creation.
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/GLView.h"
 #include "support/GlFixture.h"

@@ -1,5 +1,5 @@
 // Textures and the texture cache: sizes, formats, caching, removal, async loading, reload.
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Scheduler.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/Texture.h"

@@ -2,7 +2,7 @@
 // script errors and logerror, engine reports every time, the file part of script errors.
 #include "Classes/platform/PlatformManager.h"
 #include "Classes/update/ZynAssetsMgr.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"

@@ -1,7 +1,7 @@
 // The advertisement confirmation: one POST per installation, to the configured endpoint.
 #include "Classes/GameApplication.h"
 #include "Classes/GameApplicationExtras.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"

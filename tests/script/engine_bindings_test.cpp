@@ -6,10 +6,10 @@
 #include "engine/2d/Node.h"
 #include "engine/2d/Sprite.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Touch.h"
 #include "engine/script/ScriptBinding.h"
-#include "engine/script/ScriptEngineManager.h"
+#include "engine/base/ScriptEngineManager.h"
 #include "support/ScriptFixture.h"
 
 namespace jsb = engine::jsb;

@@ -5,7 +5,7 @@
 #include "Classes/LaunchScene.h"
 #include "Classes/common/ZynProfile.h"
 #include "ShellFixture.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/platform/AudioEngine.h"
 #include "engine/platform/FileUtils.h"

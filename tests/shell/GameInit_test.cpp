@@ -8,10 +8,10 @@
 #include "ShellFixture.h"
 #include "android/native/JniHelper.h"
 #include "android/platform-mgr/native/PlatformMgr.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/AudioEngine.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/script/ScriptEngineManager.h"
+#include "engine/base/ScriptEngineManager.h"
 #include "engine/script/ScriptHost.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "ShellFixture.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Scheduler.h"
 #include "engine/renderer/GLView.h"
 

@@ -1,7 +1,7 @@
 #include "ShellFixture.h"
 
 #include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/AudioEngine.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/GLView.h"

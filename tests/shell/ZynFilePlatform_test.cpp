@@ -6,7 +6,7 @@
 #include "engine/renderer/GLView.h"
 #include "engine/renderer/Texture.h"
 #include "engine/renderer/TextureCache.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "support/PngWriter.h"
 
 #include <gtest/gtest.h>

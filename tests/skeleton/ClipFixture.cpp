@@ -3,7 +3,7 @@
 #include "Classes/skeleton/ZynSkeletonMgr.h"
 #include "engine/2d/SpriteFrameCache.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/GLView.h"
 #include "engine/renderer/ShaderCache.h"

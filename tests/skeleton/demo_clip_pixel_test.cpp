@@ -5,7 +5,7 @@
 #include "Classes/skeleton/VexaSpriteNode.h"
 #include "Classes/skeleton/ZynSkeletonMgr.h"
 #include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "support/GlFixture.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "ClipFixture.h"
 #include "engine/2d/Node.h"
 #include "engine/actions/ActionManager.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 
 #include <gtest/gtest.h>
 

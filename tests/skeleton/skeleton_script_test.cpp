@@ -3,7 +3,7 @@
 #include "Classes/skeleton/VexaMovieClip.h"
 #include "Classes/skeleton/WingVexaClip.h"
 #include "Classes/skeleton/ZynSkeletonMgr.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/script/ScriptBinding.h"
 #include "support/ScriptFixture.h"

@@ -19,7 +19,7 @@
 #include "Classes/update/MD5.h"
 #include "Classes/update/ZynAssetsMgr.h"
 #include "Classes/update/ZynUpdatePlatform.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"

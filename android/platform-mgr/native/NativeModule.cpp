@@ -3,7 +3,7 @@
 #include "Classes/platform/AndroidAnalytics.h"
 #include "Classes/platform/AndroidSDK.h"
 #include "Classes/platform/ZynGameAnalyticsMgr.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/AudioEngine.h"

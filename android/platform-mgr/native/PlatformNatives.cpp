@@ -4,7 +4,7 @@
 #include "Classes/platform/PlatformFunctions.h"
 #include "android/native/JniHelper.h"
 #include "android/platform-mgr/native/NativeModule.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Log.h"
 #include "engine/platform/AudioEngine.h"
 

@@ -1,4 +1,4 @@
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 
 #include "Classes/skeleton/VexaSpriteNode.h"
 #include "engine/2d/Scene.h"
@@ -7,12 +7,13 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
+#include "engine/base/Touch.h"
 #include "engine/base/TouchDispatcher.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/GLView.h"
 #include "engine/renderer/TextureCache.h"
-#include "engine/script/ScriptEngineManager.h"
+#include "engine/base/ScriptEngineManager.h"
 
 #include <GLES2/gl2.h>
 
@@ -57,6 +58,7 @@ bool Director::init() {
   m_pActionManager = new ActionManager();
   m_pScheduler->setActionManager(m_pActionManager);
   m_pTouchDispatcher = new TouchDispatcher();
+  Touch::setViewToEngine([](const Vec2& viewPoint) { return Director::getInstance()->convertToGL(viewPoint); });
   m_lastUpdate = std::chrono::steady_clock::now();
   m_pFrameHook = g_profileFrame;
   if (g_profileBegin) g_profileBegin();
