@@ -4,6 +4,7 @@
 
 #include <android/android_log_stub.h>
 #include <gtest/gtest.h>
+#include "support/RowName.h"
 
 #include <deque>
 #include <random>
@@ -128,6 +129,7 @@ TEST(CircularBufferTest, ResetAllMakesTheWholeCapacityOneFreeRun) {
 }
 
 struct GrowthCase {
+  const char* label;
   unsigned capacity;  // 0: no storage
   unsigned grow;
   bool grows;
@@ -146,13 +148,17 @@ TEST_P(GrowthTest, DoublesToHoldTheCapacityPlusN) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GrowthTest,
-                         ::testing::Values(GrowthCase{16384, 1, true, 32768}, GrowthCase{16384, 20000, true, 65536},
-                                           GrowthCase{4194304, 1, true, 8388608},
-                                           GrowthCase{8388608, 1, false, 8388608},
-                                           GrowthCase{8388608, 0xFFFFFFFFu, false, 8388608},
-                                           GrowthCase{16, 0xFFFFFFFFu, false, 16}, GrowthCase{0, 1, true, 1024},
-                                           GrowthCase{0, 0, true, 1024}, GrowthCase{100, 1, true, 1024},
-                                           GrowthCase{16384, 8388608 - 16384, true, 8388608}));
+                         ::testing::Values(GrowthCase{"doubles once", 16384, 1, true, 32768},
+                                           GrowthCase{"doubles twice", 16384, 20000, true, 65536},
+                                           GrowthCase{"doubles to the largest", 4194304, 1, true, 8388608},
+                                           GrowthCase{"largest does not grow", 8388608, 1, false, 8388608},
+                                           GrowthCase{"largest with a huge request", 8388608, 0xFFFFFFFFu, false, 8388608},
+                                           GrowthCase{"huge request", 16, 0xFFFFFFFFu, false, 16},
+                                           GrowthCase{"no storage", 0, 1, true, 1024},
+                                           GrowthCase{"no storage and nothing asked", 0, 0, true, 1024},
+                                           GrowthCase{"small storage", 100, 1, true, 1024},
+                                           GrowthCase{"exactly the largest", 16384, 8388608 - 16384, true, 8388608}),
+                         testsupport::RowName());
 
 TEST(CircularBufferTest, GrowingAWrappedRingKeepsTheByteOrder) {
   CircularBuffer ring;

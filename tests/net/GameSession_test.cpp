@@ -256,7 +256,8 @@ TEST_P(MalformedSessionTest, ALengthBelowFourDisconnectsWithTheReceiveCode) {
   EXPECT_FALSE(tickScheduled(GameSession::kUpdateTickKey));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, MalformedSessionTest, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Lengths, MalformedSessionTest, ::testing::Values(0, 1, 2, 3),
+                         [](const auto& info) { return "Length" + std::to_string(info.param); });
 
 TEST_F(GameSessionTest, APeerResetIsAReceiveFailure) {
   TcpPeer peer;

@@ -5,6 +5,7 @@
 #include <android/android_log_stub.h>
 #include <android/log.h>
 #include <gtest/gtest.h>
+#include "support/RowName.h"
 
 #include <cstring>
 #include <functional>
@@ -141,11 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                        if (!a.ReadStream(out, 3)) return "ReadStream failed";
                        return std::memcmp(out, "\x01\x02\x03", 3) == 0 ? "" : "wrong bytes";
                      }}),
-    [](const ::testing::TestParamInfo<EncodingCase>& info) {
-      std::string n;
-      for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      return n;
-    });
+    testsupport::RowName());
 
 TEST_F(StreamTest, FieldsFollowEachOtherUnaligned) {
   CommonFnArgs args;
@@ -263,11 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"ReadStreamPtr", 274}}},
         ShortReadCase{"StreamPtr negative", {1}, [](CommonFnArgs& a) { return a.ReadStreamPtr(-4) == nullptr; },
                       {{"ReadStreamPtr", 274}}}),
-    [](const ::testing::TestParamInfo<ShortReadCase>& info) {
-      std::string n;
-      for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      return n;
-    });
+    testsupport::RowName());
 
 TEST_F(StreamTest, AShortReadLeavesTheNextReadAtTheSamePlace) {
   Bytes bytes = {1, 2};

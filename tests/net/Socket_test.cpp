@@ -322,7 +322,8 @@ TEST_P(MalformedLengthTest, ALengthBelowTheHeaderEndsTheConnectionAsAFailedRecei
   EXPECT_EQ(socket->GetRecvBuffer().GetUsedSize(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, MalformedLengthTest, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Lengths, MalformedLengthTest, ::testing::Values(0, 1, 2, 3),
+                         [](const auto& info) { return "Length" + std::to_string(info.param); });
 
 //------------------------------------------------------------------------------------------------
 // Ends of a connection and receive results

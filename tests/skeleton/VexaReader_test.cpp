@@ -2,6 +2,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/SkeletonBuilder.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,7 @@ TEST(VexaReaderTest, RecordsAreAppendedToWhatTheConfigurationHolds) {
 // ---------------------------------------------------------------------------------------------
 
 struct FixedCase {
+  const char* label;
   int32_t stored;
   float expected;
 };
@@ -143,15 +145,17 @@ TEST_P(FixedPointTest, FrameValuesAreDividedBy1000InSinglePrecision) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, FixedPointTest,
-                         ::testing::Values(FixedCase{1000, 1.0f}, FixedCase{-500, -0.5f}, FixedCase{0, 0.0f},
-                                           FixedCase{1, 0.001f}, FixedCase{-1, -0.001f},
-                                           FixedCase{250, 0.25f}, FixedCase{1500, 1.5f},
+                         ::testing::Values(FixedCase{"one", 1000, 1.0f}, FixedCase{"minus a half", -500, -0.5f},
+                                           FixedCase{"zero", 0, 0.0f},
+                                           FixedCase{"a thousandth", 1, 0.001f}, FixedCase{"minus a thousandth", -1, -0.001f},
+                                           FixedCase{"a quarter", 250, 0.25f}, FixedCase{"one and a half", 1500, 1.5f},
                                            // float(INT32_MAX) is 2^31; / 1000 rounds to the grid of 0.25
-                                           FixedCase{INT32_MAX, 2147483.75f},
-                                           FixedCase{INT32_MIN, -2147483.75f}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+                                           FixedCase{"largest", INT32_MAX, 2147483.75f},
+                                           FixedCase{"smallest", INT32_MIN, -2147483.75f}),
+    testsupport::RowName());
 
 struct AnchorCase {
+  const char* label;
   int32_t stored;
   float expected;
 };
@@ -170,9 +174,10 @@ TEST_P(SymbolAnchorTest, SymbolCoordinatesAreNotScaled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SymbolAnchorTest,
-                         ::testing::Values(AnchorCase{37, 37.0f}, AnchorCase{-4, -4.0f}, AnchorCase{0, 0.0f},
-                                           AnchorCase{16777217, 16777216.0f}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+                         ::testing::Values(AnchorCase{"positive", 37, 37.0f}, AnchorCase{"negative", -4, -4.0f},
+                                           AnchorCase{"zero", 0, 0.0f},
+                                           AnchorCase{"beyond single precision", 16777217, 16777216.0f}),
+    testsupport::RowName());
 
 // ---------------------------------------------------------------------------------------------
 // Shapes of valid and invalid files
@@ -225,17 +230,17 @@ TEST(VexaReaderTest, BytesAfterTheLastActionAreIgnored) {
 }
 
 struct MalformedCase {
-  const char* what;
+  const char* label;
   std::vector<uint8_t> bytes;
 };
 
-void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.label; }
 
 class MalformedFileTest : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(MalformedFileTest, Fails) {
   _VexaSkeletonConfig config;
-  EXPECT_FALSE(parse(GetParam().bytes, config)) << GetParam().what;
+  EXPECT_FALSE(parse(GetParam().bytes, config)) << GetParam().label;
   EXPECT_TRUE(config.symbols.empty());
   EXPECT_TRUE(config.actions.empty());
 }
@@ -258,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"name running to the end of the data", {0, 0, 1, 'a', 'b', 'c'}},
         MalformedCase{"huge frame and part counts in a tiny file", {0, 0, 1, 'a', 0, 0xff, 0xff, 0xff, 1, 2}},
         MalformedCase{"track short of its frames", withTracksShortOfFrames()}),
-    [](const ::testing::TestParamInfo<MalformedCase>& info) { return "case" + std::to_string(info.index); });
+    testsupport::RowName());
 
 // Counts in the file are outside input: a small file that declares the largest counts must not
 // make the reader allocate for them.

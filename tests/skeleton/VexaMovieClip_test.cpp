@@ -13,6 +13,7 @@
 
 #include <android/android_log_stub.h>
 #include <gtest/gtest.h>
+#include "support/RowName.h"
 
 #include <ostream>
 
@@ -132,6 +133,7 @@ TEST_F(MovieClipTest, PartsGetSpritesOnlyWhenRegisteredPicturedAndSymbolised) {
 // ---------------------------------------------------------------------------------------------
 
 struct FallbackCase {
+  const char* label;
   uint8_t t1, t2;                      // ids asked for (the symbol has them)
   std::vector<std::string> present;    // "t1_t2" pictures that exist for part 3, suit 1
   std::string expected;                // the picture shown, "" for no sprite
@@ -192,16 +194,16 @@ TEST_P(PictureFallbackTest, BatchModeTriesTheFrameNamesInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, PictureFallbackTest,
-    ::testing::Values(FallbackCase{4, 5, {"4_5", "4_1", "1_1"}, "4_5"},   // exact first
-                      FallbackCase{4, 5, {"4_1", "1_1"}, "4_1"},          // texId2 -> 1
-                      FallbackCase{4, 5, {"1_1"}, "1_1"},                 // then texId1 -> 1
-                      FallbackCase{4, 5, {"1_5"}, ""},                    // 1_5 is never tried
-                      FallbackCase{4, 1, {"1_1"}, "1_1"},
-                      FallbackCase{1, 5, {"1_1"}, "1_1"},
-                      FallbackCase{0, 5, {"0_1"}, "0_1"},
-                      FallbackCase{0, 5, {"1_1"}, ""},                    // texId1 0 has no fall-back
-                      FallbackCase{4, 5, {}, ""}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    ::testing::Values(FallbackCase{"exact ids first", 4, 5, {"4_5", "4_1", "1_1"}, "4_5"},
+                      FallbackCase{"second id falls back to 1", 4, 5, {"4_1", "1_1"}, "4_1"},
+                      FallbackCase{"then the first id to 1", 4, 5, {"1_1"}, "1_1"},
+                      FallbackCase{"first id alone is never tried", 4, 5, {"1_5"}, ""},
+                      FallbackCase{"second id already 1", 4, 1, {"1_1"}, "1_1"},
+                      FallbackCase{"first id already 1", 1, 5, {"1_1"}, "1_1"},
+                      FallbackCase{"first id 0 with its own picture", 0, 5, {"0_1"}, "0_1"},
+                      FallbackCase{"first id 0 has no fall-back", 0, 5, {"1_1"}, ""},
+                      FallbackCase{"no picture at all", 4, 5, {}, ""}),
+    testsupport::RowName());
 
 TEST_F(MovieClipTest, PartWithoutItsSymbolGetsNoSpriteEvenWithAPicture) {
   // Only the picture 3_4_1 exists and the symbol is (3, 4, 1), but the frame asks for (4, 5).
@@ -305,6 +307,7 @@ TEST_F(MovieClipTest, ScaleGoesToTheRoleSprite) {
 // ---------------------------------------------------------------------------------------------
 
 struct SteppingCase {
+  const char* label;
   const char* action;
   std::vector<float> dts;
   unsigned short frame;
@@ -338,18 +341,18 @@ const float kUnchecked = std::numeric_limits<float>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FrameSteppingTest,
-    ::testing::Values(SteppingCase{"walk", {0.1f}, 3, 0.1f - 3 * 0.027777778f},
-                      SteppingCase{"walk", {0.02f}, 0, 0.02f},
-                      SteppingCase{"walk", {0.01f, 0.01f, 0.01f}, 1, 0.03f - 0.027777778f},
-                      SteppingCase{"walk", {0.1f, 0.1f}, 7, kUnchecked},
-                      SteppingCase{"walk", {0.1f, 0.1f, 0.1f, 0.1f}, 9, kUnchecked},
-                      SteppingCase{"walk", {1.0f}, 9, kUnchecked},
-                      SteppingCase{"walk", {1e9f}, 9, kUnchecked},  // no wrap of the frame index
-                      SteppingCase{"walk", {std::numeric_limits<float>::quiet_NaN(), 0.03f}, 1, kUnchecked},
-                      SteppingCase{"walk", {std::numeric_limits<float>::infinity()}, 0, 0.0f},
-                      SteppingCase{"idle", {1.0f, 1.0f}, 0, 0.0f},  // one frame never advances
-                      SteppingCase{"empty", {1.0f}, 0, 0.0f}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    ::testing::Values(SteppingCase{"three frames in one step", "walk", {0.1f}, 3, 0.1f - 3 * 0.027777778f},
+                      SteppingCase{"less than a frame", "walk", {0.02f}, 0, 0.02f},
+                      SteppingCase{"small steps add up", "walk", {0.01f, 0.01f, 0.01f}, 1, 0.03f - 0.027777778f},
+                      SteppingCase{"two steps", "walk", {0.1f, 0.1f}, 7, kUnchecked},
+                      SteppingCase{"holds the last frame", "walk", {0.1f, 0.1f, 0.1f, 0.1f}, 9, kUnchecked},
+                      SteppingCase{"one long step", "walk", {1.0f}, 9, kUnchecked},
+                      SteppingCase{"huge step does not wrap", "walk", {1e9f}, 9, kUnchecked},
+                      SteppingCase{"NaN step", "walk", {std::numeric_limits<float>::quiet_NaN(), 0.03f}, 1, kUnchecked},
+                      SteppingCase{"infinite step", "walk", {std::numeric_limits<float>::infinity()}, 0, 0.0f},
+                      SteppingCase{"one frame never advances", "idle", {1.0f, 1.0f}, 0, 0.0f},
+                      SteppingCase{"action without frames", "empty", {1.0f}, 0, 0.0f}),
+    testsupport::RowName());
 
 TEST_F(MovieClipTest, ActionWithoutFramesCreatesNoSprites) {
   VexaMovieClip* clip = makeClip();
@@ -430,6 +433,7 @@ TEST_F(MovieClipTest, ColourReachesPresentPartsAndNewPartsAreWhite) {
 // ---------------------------------------------------------------------------------------------
 
 struct OpacityCase {
+  const char* label;
   bool batch;
   uint8_t clipOpacity;
   int32_t storedAlpha;  // x 1000
@@ -456,14 +460,18 @@ TEST_P(OpacityTest, FrameAlphaSetsThePartOpacity) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OpacityTest,
-                         ::testing::Values(OpacityCase{false, 255, 1000, 255}, OpacityCase{false, 255, 500, 127},
-                                           OpacityCase{false, 128, 500, 127},  // file mode ignores the clip
-                                           OpacityCase{true, 128, 500, 64}, OpacityCase{true, 255, 1000, 255},
-                                           OpacityCase{true, 0, 1000, 0}, OpacityCase{false, 255, 0, 0},
-                                           // clamped instead of wrapping
-                                           OpacityCase{false, 255, 1500, 255}, OpacityCase{false, 255, 2000, 255},
-                                           OpacityCase{true, 200, 1300, 255}, OpacityCase{false, 255, -200, 0}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+                         ::testing::Values(OpacityCase{"file opaque", false, 255, 1000, 255},
+                                           OpacityCase{"file half", false, 255, 500, 127},
+                                           OpacityCase{"file mode ignores the clip", false, 128, 500, 127},
+                                           OpacityCase{"batch half of a half clip", true, 128, 500, 64},
+                                           OpacityCase{"batch opaque", true, 255, 1000, 255},
+                                           OpacityCase{"batch clear clip", true, 0, 1000, 0},
+                                           OpacityCase{"file alpha zero", false, 255, 0, 0},
+                                           OpacityCase{"file above one is clamped", false, 255, 1500, 255},
+                                           OpacityCase{"file twice one is clamped", false, 255, 2000, 255},
+                                           OpacityCase{"batch above one is clamped", true, 200, 1300, 255},
+                                           OpacityCase{"file negative is clamped", false, 255, -200, 0}),
+    testsupport::RowName());
 
 // ---------------------------------------------------------------------------------------------
 // Texture swaps

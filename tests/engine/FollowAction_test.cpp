@@ -38,7 +38,7 @@ class FollowFixture {
   Node* m_hero = nullptr;
 };
 
-class FollowTest : public ::testing::Test, public FollowFixture {
+class SmoothFollowTest : public ::testing::Test, public FollowFixture {
  protected:
   void SetUp() override { start(); }
   void TearDown() override { finish(); }
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Follow, FollowRatio,
                                            RatioCase{"OneAndAHalf", 1.5f, 1.5f}),
                          [](const ::testing::TestParamInfo<RatioCase>& info) { return std::string(info.param.name); });
 
-TEST_F(FollowTest, EachFrameClosesSixPercentOfTheHorizontalGap) {
+TEST_F(SmoothFollowTest, EachFrameClosesSixPercentOfTheHorizontalGap) {
   m_camera->runAction(FollowAction::create(m_hero, Rect(0, 0, 2000, 320)));
   m_hero->setPosition(740, 160);  // desired x = -500
   float gap = -500.0f;
@@ -90,7 +90,7 @@ TEST_F(FollowTest, EachFrameClosesSixPercentOfTheHorizontalGap) {
   }
 }
 
-TEST_F(FollowTest, SpeedZeroFreezesHorizontalWhileVerticalFollows) {
+TEST_F(SmoothFollowTest, SpeedZeroFreezesHorizontalWhileVerticalFollows) {
   auto* follow = FollowAction::create(m_hero, Rect(0, 0, 2000, 1000));
   follow->SetSpeedData(0.0f);
   m_camera->runAction(follow);
@@ -102,7 +102,7 @@ TEST_F(FollowTest, SpeedZeroFreezesHorizontalWhileVerticalFollows) {
   EXPECT_EQ(m_camera->getPosition(), Vec2(0, 160 - 700));
 }
 
-TEST_F(FollowTest, SmoothedXIsClampedToTheBounds) {
+TEST_F(SmoothFollowTest, SmoothedXIsClampedToTheBounds) {
   auto* follow = FollowAction::create(m_hero, Rect(0, 0, 1000, 320));  // x in [-520, 0]
   follow->SetSpeedData(100.0f);  // overshoots the goal in one step
   m_camera->runAction(follow);
@@ -114,14 +114,14 @@ TEST_F(FollowTest, SmoothedXIsClampedToTheBounds) {
   EXPECT_EQ(m_camera->getPositionX(), 0.0f);
 }
 
-TEST_F(FollowTest, WithoutBoundsTheFollowIsImmediate) {
+TEST_F(SmoothFollowTest, WithoutBoundsTheFollowIsImmediate) {
   m_camera->runAction(FollowAction::create(m_hero));
   m_hero->setPosition(100, 50);
   frame();
   EXPECT_EQ(m_camera->getPosition(), Vec2(140, 110));
 }
 
-TEST_F(FollowTest, FullyCoveredBoundsMoveNothing) {
+TEST_F(SmoothFollowTest, FullyCoveredBoundsMoveNothing) {
   // Narrower and lower than the screen: both axes centred and fixed.
   auto* follow = FollowAction::create(m_hero, Rect(0.5f, 0, 200, 100));
   m_camera->setPosition(3, 4);

@@ -1,6 +1,7 @@
 // MD5 against the RFC 1321 test suite and against OpenSSL's MD5 as an oracle.
 #include "Classes/update/MD5.h"
 #include "support/TempDir.h"
+#include "support/RowName.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
 }
 
 struct RfcVector {
+  const char* label;
   const char* message;
   const char* digest;
 };
@@ -52,16 +54,17 @@ TEST_P(Md5RfcSuite, PublishedDigestInLowerCase) {
 INSTANTIATE_TEST_SUITE_P(
     Rfc1321, Md5RfcSuite,
     ::testing::Values(
-        RfcVector{"", "d41d8cd98f00b204e9800998ecf8427e"},
-        RfcVector{"a", "0cc175b9c0f1b6a831c399e269772661"},
-        RfcVector{"abc", "900150983cd24fb0d6963f7d28e17f72"},
-        RfcVector{"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-        RfcVector{"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        RfcVector{"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+        RfcVector{"empty", "", "d41d8cd98f00b204e9800998ecf8427e"},
+        RfcVector{"a", "a", "0cc175b9c0f1b6a831c399e269772661"},
+        RfcVector{"abc", "abc", "900150983cd24fb0d6963f7d28e17f72"},
+        RfcVector{"message digest", "message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        RfcVector{"alphabet", "abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        RfcVector{"letters and digits", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
                   "d174ab98d277d9f5a5611c2c9f419d9f"},
-        RfcVector{"1234567890123456789012345678901234567890123456789012345678901234567890123456"
+        RfcVector{"eight times the ten digits", "1234567890123456789012345678901234567890123456789012345678901234567890123456"
                   "7890",
-                  "57edf4a22be3c955ac49da2e2107b67a"}));
+                  "57edf4a22be3c955ac49da2e2107b67a"}),
+    testsupport::RowName());
 
 // Lengths around the padding boundaries (56 bytes leave no room for the length in the block),
 // whole blocks, and a large input that crosses many blocks.
@@ -93,7 +96,8 @@ TEST_P(Md5Lengths, OneCallAndRandomSplitsMatchOpenSsl) {
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, Md5Lengths,
                          ::testing::Values(0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128,
-                                           129, 1000, 1 << 20));
+                                           129, 1000, 1 << 20),
+                         [](const auto& info) { return "Length" + std::to_string(info.param); });
 
 TEST(Md5, DigestTwiceGivesTheSameBytes) {
   MD5 md5(std::string("abc"));

@@ -3,6 +3,7 @@
 #include "Classes/update/ZynMd5Map.h"
 
 #include <gtest/gtest.h>
+#include "support/RowName.h"
 
 #include <map>
 #include <random>
@@ -44,6 +45,7 @@ TEST(ManifestTokens, EveryKindOfWhitespaceSeparates) {
 }
 
 struct SizeCase {
+  const char* label;
   const char* token;
   int32_t expected;
 };
@@ -54,12 +56,16 @@ TEST_P(ManifestSize, ReadsLikeAtoi) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tokens, ManifestSize,
-                         ::testing::Values(SizeCase{"0", 0}, SizeCase{"1234", 1234}, SizeCase{"12ab", 12},
-                                           SizeCase{"x12", 0}, SizeCase{"", 0}, SizeCase{"-5", -5},
-                                           SizeCase{"+7", 7}, SizeCase{"-", 0}, SizeCase{"2147483647", 2147483647},
-                                           SizeCase{"99999999999999999999", 2147483647},
-                                           SizeCase{"-2147483648", -2147483647 - 1},
-                                           SizeCase{"-99999999999", -2147483647 - 1}));
+                         ::testing::Values(SizeCase{"zero", "0", 0}, SizeCase{"digits", "1234", 1234},
+                                           SizeCase{"digits then letters", "12ab", 12},
+                                           SizeCase{"letter first", "x12", 0}, SizeCase{"empty", "", 0},
+                                           SizeCase{"negative", "-5", -5}, SizeCase{"plus sign", "+7", 7},
+                                           SizeCase{"sign alone", "-", 0},
+                                           SizeCase{"largest", "2147483647", 2147483647},
+                                           SizeCase{"above the largest", "99999999999999999999", 2147483647},
+                                           SizeCase{"smallest", "-2147483648", -2147483647 - 1},
+                                           SizeCase{"below the smallest", "-99999999999", -2147483647 - 1}),
+                         testsupport::RowName());
 
 // ---- the three formats ---------------------------------------------------------------------
 
@@ -103,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {{"z.png", "m1", 10}, {"a/b.png", "m2", 0}}},
                       ListCase{"negative and huge sizes", "h a m -3 b m 99999999999",
                                {{"a", "m", -3}, {"b", "m", 2147483647}}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    testsupport::RowName());
 
 // ---- comparison ----------------------------------------------------------------------------
 

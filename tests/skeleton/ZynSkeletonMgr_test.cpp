@@ -6,6 +6,7 @@
 #include "engine/platform/FileUtils.h"
 #include "support/SkeletonBuilder.h"
 #include "support/TempDir.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,7 @@ class TouchPriorityWalkTest : public ::testing::Test {
 };
 
 struct PriorityCase {
+  const char* label;
   int priority;
   std::vector<int> expectedCalls;
 };
@@ -256,11 +258,12 @@ TEST_P(TouchPriorityTest, EveryLayerInTheTreeGetsThePriority) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Priorities, TouchPriorityTest,
-                         ::testing::Values(PriorityCase{-128, {-129, -128}}, PriorityCase{0, {-1, 0}},
-                                           PriorityCase{INT_MAX, {INT_MAX - 1, INT_MAX}},
+                         ::testing::Values(PriorityCase{"negative", -128, {-129, -128}},
+                                           PriorityCase{"zero", 0, {-1, 0}},
+                                           PriorityCase{"largest", INT_MAX, {INT_MAX - 1, INT_MAX}},
                                            // the lowest integer has no value below it
-                                           PriorityCase{INT_MIN, {INT_MIN + 1, INT_MIN}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+                                           PriorityCase{"smallest", INT_MIN, {INT_MIN + 1, INT_MIN}}),
+    testsupport::RowName());
 
 TEST_F(TouchPriorityWalkTest, NullNodeDoesNothingAndARootLayerIsSet) {
   ZynSkeletonMgr::setLayerAndChildTouchPriority(nullptr, 5);

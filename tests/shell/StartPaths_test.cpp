@@ -16,6 +16,7 @@
 #include "engine/script/ScriptHost.h"
 
 #include <gtest/gtest.h>
+#include "support/RowName.h"
 #include <js/CharacterEncoding.h>
 #include <js/Conversions.h>
 #include <jsapi.h>
@@ -34,6 +35,7 @@ namespace {
 // ---- CUtil ------------------------------------------------------------------------------------
 
 struct ReplaceCase {
+  const char* label;
   const char* text;
   const char* search;
   const char* replacement;
@@ -49,13 +51,14 @@ TEST_P(ReplaceAllTable, ReplacesLeftToRightNeverSearchingReplacements) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CUtil, ReplaceAllTable,
-                         ::testing::Values(ReplaceCase{"aa", "a", "aa", "aaaa"},
-                                           ReplaceCase{"a-b-c", "-", "", "abc"},
-                                           ReplaceCase{"aaa", "aa", "b", "ba"},
-                                           ReplaceCase{"xyz", "q", "r", "xyz"},
-                                           ReplaceCase{"abc", "", "zz", "abc"},  // empty search: unchanged
-                                           ReplaceCase{"", "a", "b", ""},
-                                           ReplaceCase{"{0}{0}", "{0}", "{0}{0}", "{0}{0}{0}{0}"}));
+                         ::testing::Values(ReplaceCase{"replacement holding the search", "aa", "a", "aa", "aaaa"},
+                                           ReplaceCase{"empty replacement", "a-b-c", "-", "", "abc"},
+                                           ReplaceCase{"overlapping matches", "aaa", "aa", "b", "ba"},
+                                           ReplaceCase{"no match", "xyz", "q", "r", "xyz"},
+                                           ReplaceCase{"empty search leaves the text", "abc", "", "zz", "abc"},
+                                           ReplaceCase{"empty text", "", "a", "b", ""},
+                                           ReplaceCase{"placeholders doubled", "{0}{0}", "{0}", "{0}{0}", "{0}{0}{0}{0}"}),
+                         testsupport::RowName());
 
 TEST(StrFormat, SubstitutesInOrderUntilMinusOne) {
   EXPECT_EQ(CUtil::StrFormat("{0}-{1}-{0}", 7, 8, -1), "7-8-7");
@@ -72,6 +75,7 @@ TEST(StrFormat, WithoutTheEndMarkerStopsAtTheLastIntegerGiven) {
 }
 
 struct SplitCase {
+  const char* label;
   const char* text;
   const char* delimiters;
   std::vector<std::string> pieces;
@@ -86,12 +90,13 @@ TEST_P(StrSplitTable, NeverProducesEmptyPieces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CUtil, StrSplitTable,
-                         ::testing::Values(SplitCase{",a,,b,", ",", {"a", "b"}},
-                                           SplitCase{"a;b c", "; ", {"a", "b", "c"}},
-                                           SplitCase{"abc", ",", {"abc"}},
-                                           SplitCase{",,,", ",", {}},
-                                           SplitCase{"", ",", {}},
-                                           SplitCase{"a,b", "", {"a,b"}}));
+                         ::testing::Values(SplitCase{"leading, doubled and trailing delimiters", ",a,,b,", ",", {"a", "b"}},
+                                           SplitCase{"any of several delimiters", "a;b c", "; ", {"a", "b", "c"}},
+                                           SplitCase{"no delimiter in the text", "abc", ",", {"abc"}},
+                                           SplitCase{"only delimiters", ",,,", ",", {}},
+                                           SplitCase{"empty text", "", ",", {}},
+                                           SplitCase{"no delimiters", "a,b", "", {"a,b"}}),
+                         testsupport::RowName());
 
 // ---- the state machine ----------------------------------------------------------------------
 

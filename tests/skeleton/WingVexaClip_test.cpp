@@ -6,6 +6,7 @@
 #include "engine/2d/SpriteFrameCache.h"
 
 #include <gtest/gtest.h>
+#include "support/RowName.h"
 
 #include <climits>
 #include <ostream>
@@ -26,6 +27,7 @@ SkeletonBuilder wingSkeleton(int frames = 10) {
 }
 
 struct WingCase {
+  const char* label;
   int parentSkeleton;
   bool hasWings;
   int back, front;
@@ -57,12 +59,16 @@ TEST_P(WingNumberingTest, WingsUseTheNumberedSkeletons) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WingNumberingTest,
-                         ::testing::Values(WingCase{3, true, 50005, 50006}, WingCase{0, true, 49999, 50000},
-                                           WingCase{9, true, 50017, 50018}, WingCase{-1, true, 49997, 49998},
-                                           WingCase{INT_MIN, true, 49999, 50000},  // 2 x INT_MIN wraps to 0
-                                           WingCase{4, false, 0, 0}, WingCase{10, false, 0, 0},
-                                           WingCase{100, false, 0, 0}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         ::testing::Values(WingCase{"skeleton 3", 3, true, 50005, 50006},
+                                           WingCase{"skeleton 0", 0, true, 49999, 50000},
+                                           WingCase{"skeleton 9", 9, true, 50017, 50018},
+                                           WingCase{"skeleton minus 1", -1, true, 49997, 49998},
+                                           // 2 x INT_MIN wraps to 0
+                                           WingCase{"smallest skeleton", INT_MIN, true, 49999, 50000},
+                                           WingCase{"skeleton 4 has none", 4, false, 0, 0},
+                                           WingCase{"skeleton 10 has none", 10, false, 0, 0},
+                                           WingCase{"skeleton 100 has none", 100, false, 0, 0}),
+                         testsupport::RowName());
 
 class WingClipTest : public ClipFixture {
  protected:

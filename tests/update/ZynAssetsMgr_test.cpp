@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "Classes/update/ZynUpdateFiles.h"
+#include "support/RowName.h"
 
 using testsupport::HttpStep;
 using namespace updater_test;
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, UpdaterNothingToFetch,
                                            NothingCase{"token-less body", " \r\n\t \n"},
                                            NothingCase{"header only", "1\n"},
                                            NothingCase{"incomplete first group", "1\nb.png 0cc175b9c0f1b6a831c399e269772661\n"}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         testsupport::RowName());
 
 // -------------------------------------------------------------------------------------------
 // The retry rule
@@ -193,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ZynAssetsMgr::DOWN_STATE_FINISHED, 0, true},
         RetryCase{"not found is a failed request", {}, times(5, HttpStep::withStatus(404)),
                   ZynAssetsMgr::DOWN_STATE_FAILED, 2, false}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    testsupport::RowName());
 
 TEST_F(UpdaterTest, FileAnswerFarBeyondItsListedSizeFailsTheRequestWithoutHoldingIt) {
   // A lying server: the file is listed with 4000 bytes, but every answer is a body without a
@@ -315,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileName{"manifest", "downres.md5"}, HostileName{"backup manifest", "downresbak.md5"},
                       HostileName{"dotted manifest", ".//downres.md5", "/res/6//downres.md5"},
                       HostileName{"store", "UserDefault.xml"}, HostileName{"store side file", "UserDefault.xml.tmp"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    testsupport::RowName());
 
 TEST(UpdaterNames, StorableNameRules) {
   const std::string dir = "/data/wr/";
@@ -418,6 +419,7 @@ TEST_F(UpdaterTest, DownloadfileToStoresTheBodyAndChangesNoState) {
 // -------------------------------------------------------------------------------------------
 
 struct VersionCase {
+  const char* label;
   const char* version;
   const char* tail;
 };
@@ -431,9 +433,12 @@ TEST_P(UpdaterCurVersion, TextAfterTheLastHyphen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, UpdaterCurVersion,
-                         ::testing::Values(VersionCase{"1.0.2-57", "57"}, VersionCase{"2-3-4", "4"},
-                                           VersionCase{"1.0.2", "1.0.2"}, VersionCase{"", ""},
-                                           VersionCase{"7-", ""}));
+                         ::testing::Values(VersionCase{"one hyphen", "1.0.2-57", "57"},
+                                           VersionCase{"several hyphens", "2-3-4", "4"},
+                                           VersionCase{"no hyphen", "1.0.2", "1.0.2"},
+                                           VersionCase{"empty", "", ""},
+                                           VersionCase{"trailing hyphen", "7-", ""}),
+                         testsupport::RowName());
 
 TEST_F(UpdaterTest, CheckNeedUpdateAnswers) {
   store()->setStringForKey("versionres", "1.0-3");
@@ -572,7 +577,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PendingCase{"flag and backup: renamed into place", true, true, "new.png\nN\n", false},
                       PendingCase{"flag without backup: cleared", true, false, "old.png\nO\n", false},
                       PendingCase{"backup without flag: an unfinished write, ignored", false, true, "old.png\nO\n", true}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    testsupport::RowName());
 
 TEST_F(UpdaterTest, UnwritableBackupKeepsTheOldManifestAndTheTables) {
   store()->setStringForKey("versionc", appVersion);
