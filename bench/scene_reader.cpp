@@ -12,7 +12,7 @@
 
 #include "engine/2d/Node.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/scenereader/NodeLoaderLibrary.h"
 #include "engine/scenereader/SceneReader.h"
 

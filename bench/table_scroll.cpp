@@ -13,7 +13,7 @@
 
 #include "engine/2d/Scene.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/extensions/TableView.h"
 #include "support/AllocationCounter.h"
 

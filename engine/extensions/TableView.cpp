@@ -1,7 +1,7 @@
 #include "engine/extensions/TableView.h"
 
 #include "engine/2d/Menu.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Log.h"
 #include "engine/platform/AudioEngine.h"
 

@@ -4,7 +4,7 @@
 #include "engine/2d/Layer.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/extensions/ScrollView.h"
 #include "engine/extensions/TableView.h"
 #include "support/AllocationCounter.h"

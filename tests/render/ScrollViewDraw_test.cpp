@@ -3,7 +3,7 @@
 // the glide that follows, read back as pixels.
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/extensions/ScrollView.h"
 #include "engine/extensions/TableView.h"
 #include "engine/renderer/GLView.h"

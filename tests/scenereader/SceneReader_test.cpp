@@ -6,7 +6,7 @@
 #include "engine/2d/Sprite.h"
 #include "engine/2d/SpriteFrame.h"
 #include "engine/2d/SpriteFrameCache.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/Texture.h"
 #include "engine/scenereader/LayerLoader.h"
 #include "engine/scenereader/MemberVariableAssigner.h"

@@ -11,7 +11,7 @@
 
 #include "engine/2d/Scene.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/TouchDispatcher.h"
 #include "engine/extensions/TableView.h"
 
