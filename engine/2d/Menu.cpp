@@ -1,6 +1,6 @@
 #include "engine/2d/Menu.h"
 
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Log.h"
 
 namespace engine {

@@ -4,7 +4,7 @@
 #include "engine/2d/Menu.h"
 #include "engine/2d/MenuItem.h"
 #include "engine/2d/Scene.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/TouchDispatcher.h"
 #include "engine/platform/AudioEngine.h"
 #include "engine/script/ScriptBinding.h"

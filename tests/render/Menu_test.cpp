@@ -6,7 +6,7 @@
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/TouchDispatcher.h"
 #include "engine/platform/AudioEngine.h"
 #include "support/GlFixture.h"
