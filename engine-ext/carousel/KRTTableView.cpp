@@ -4,7 +4,7 @@
 #include "engine/2d/Menu.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/TouchDispatcher.h"
 #include "engine/extensions/TableViewCell.h"

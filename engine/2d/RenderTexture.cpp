@@ -1,7 +1,7 @@
 #include "engine/2d/RenderTexture.h"
 
 #include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Log.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Image.h"

@@ -1,6 +1,6 @@
 #include "engine/2d/TextLabel.h"
 
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Log.h"
 #include "engine/renderer/Texture.h"
 

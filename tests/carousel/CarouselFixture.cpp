@@ -1,7 +1,7 @@
 #include "carousel/CarouselFixture.h"
 
 #include "engine/base/TouchDispatcher.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 
 #include <cstring>
 

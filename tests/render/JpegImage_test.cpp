@@ -3,7 +3,7 @@
 #include "engine/2d/MissingImageFallback.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/Scheduler.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/Texture.h"

@@ -3,7 +3,7 @@
 #include "engine/2d/RenderTexture.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/DrawPrimitives.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Image.h"

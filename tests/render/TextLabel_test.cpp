@@ -1,7 +1,7 @@
 // The TTF label and the system-font text rendering, read back from real GL.
 #include "engine/2d/Scene.h"
 #include "engine/2d/TextLabel.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/Font.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Texture.h"
