@@ -7,7 +7,7 @@
 #include "engine/2d/Layer.h"
 #include "engine/2d/Menu.h"
 #include "engine/2d/MenuItem.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/TouchDispatcher.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/AutoreleasePool.h"

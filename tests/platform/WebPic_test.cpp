@@ -2,7 +2,7 @@
 // 127.0.0.1, the paths a notice may not be stored under, and answers that arrive late.
 #include "Classes/platform/PlatformManager.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
