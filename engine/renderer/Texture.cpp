@@ -39,6 +39,8 @@ const FormatInfo& info(PixelFormat f) {
   return kFormats[i < std::size(kFormats) ? i : 0];
 }
 
+uint64_t g_uploads = 0;
+
 std::unordered_set<Texture*>& liveTextures() {
   static std::unordered_set<Texture*> s;
   return s;
@@ -78,8 +80,11 @@ void Texture::releaseName() {
   m_uName = 0;
 }
 
+uint64_t Texture::getUploadCount() { return g_uploads; }
+
 bool Texture::upload(const void* data, PixelFormat format, int w, int h) {
   releaseName();
+  ++g_uploads;
   const FormatInfo& f = info(format);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   GLuint name = 0;

@@ -92,6 +92,10 @@ class Texture : public Ref {
   // (logged) when the source file can no longer be read.
   bool reload();
 
+  // Pixel uploads (glTexImage2D) made by all textures so far: benchmarks and tests check that
+  // steady frames make none.
+  static uint64_t getUploadCount();
+
   // Every live texture, in no particular order (the cache reloads them all).
   static void forEachLiveTexture(const std::function<void(Texture*)>& fn);
 
