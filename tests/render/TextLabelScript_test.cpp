@@ -1,5 +1,7 @@
 // The TTF label's script class engine.TextLabel, on real GL.
+#include "engine/2d/RenderTexture.h"
 #include "engine/2d/TextLabel.h"
+#include "engine/renderer/Image.h"
 #include "engine/renderer/Texture.h"
 #include "engine/script/ScriptBinding.h"
 #include "support/GlFixture.h"
@@ -71,6 +73,23 @@ TEST_F(TextLabelScriptTest, SettersChangeTheNativeLabel) {
   EXPECT_EQ(error("engine.TextLabel.prototype.setString.call(new engine.Sprite(), 'x')"), "Invalid Native Object");
   // The binding layer answers an empty text as null.
   EXPECT_EQ(value("var n = new engine.TextLabel(); n.getString() + '|' + n.getFontName()"), "null|DejaVu Sans");
+  endFrame();
+}
+
+TEST_F(TextLabelScriptTest, RenderTextureHoldsTheNodesVisitedBetweenBeginAndEnd) {
+  ASSERT_EQ(value("var rt = engine.RenderTexture.create(8, 4); var s = new engine.Sprite();"
+                  "rt.beginWithClear(0, 1, 0, 1); rt.end(); typeof rt.getSprite() + ' ' + typeof s.visit"),
+            "object function");
+  JS::RootedObject g(cx(), global());
+  JS::RootedValue v(cx());
+  ASSERT_TRUE(JS_GetProperty(cx(), g, "rt", &v));
+  auto* rt = engine::jsb::nativeAs<engine::RenderTexture>(&v.toObject());
+  ASSERT_NE(rt, nullptr);
+  engine::Image* image = rt->getImage();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->getData()[1], 255) << "green";
+  EXPECT_EQ(value("engine.RenderTexture.create(0, 4)"), "null");
+  EXPECT_EQ(error("rt.clear(1)"), "wrong number of arguments: 1, was expecting 4");
   endFrame();
 }
 

@@ -1,6 +1,7 @@
 // The demo game's main script. The library runs it on the launch scene's second frame; it shows
 // a scene of its own: a green field with a yellow square in the middle, a red marker that
-// travels along the top, and two menu buttons with their lamps in the lower-left quarter.
+// travels along the top, two menu buttons with their lamps in the lower-left quarter, and a
+// TTF label and a render-texture badge in the upper-left quarter.
 var director = engine.Director.getInstance();
 var size = director.getWinSize();
 
@@ -64,6 +65,28 @@ function button(y, colour) {
 var buttons = engine.Menu.create(button(40, {r: 40, g: 90, b: 230}), button(80, {r: 240, g: 140, b: 20}));
 buttons.setPosition(0, 0);
 scene.addChild(buttons, 2);
+
+// [SECTION] labels (upper-left quarter): a TTF label of two centred lines in yellow, and a badge
+// drawn once through a render texture (two blocks composed offscreen, shown as one sprite).
+var title = engine.TextLabel.create("Korvel demo\n\u78ba  \u8a8d", "DejaVu Sans", 16, engine.size(160, 0), 1);
+title.setColor({r: 255, g: 235, b: 90});
+title.setPosition(90, 285);
+scene.addChild(title, 3);
+
+var badge = engine.RenderTexture.create(64, 32);
+if (badge) {
+  var plate = block(40, 60, 160, 64, 32);
+  plate.setPosition(32, 16);
+  var stripe = block(240, 240, 240, 64, 6);
+  stripe.setPosition(32, 16);
+  stripe.setRotation(-20);
+  badge.beginWithClear(0, 0, 0, 0);
+  plate.visit();
+  stripe.visit();
+  badge.end();
+  badge.setPosition(10, 200);
+  scene.addChild(badge, 3);
+}
 
 // Lifecycle callbacks the library calls around pauses.
 function AppDidEnterBackground() {
