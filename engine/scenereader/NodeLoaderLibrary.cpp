@@ -1,6 +1,9 @@
 #include "engine/scenereader/NodeLoaderLibrary.h"
 
+#include "engine/scenereader/LabelLoader.h"
 #include "engine/scenereader/LayerLoader.h"
+#include "engine/scenereader/MenuItemLoader.h"
+#include "engine/scenereader/MenuLoader.h"
 #include "engine/scenereader/NodeLoader.h"
 #include "engine/scenereader/SpriteLoader.h"
 
@@ -24,6 +27,11 @@ void NodeLoaderLibrary::registerDefaultNodeLoaders() {
   registerNodeLoader("Node", NodeLoader::loader());
   registerNodeLoader("Layer", LayerLoader::loader());
   registerNodeLoader("Sprite", SpriteLoader::loader());
+  registerNodeLoader("Label", LabelLoader::loader());
+  registerNodeLoader("Menu", MenuLoader::loader());
+  registerNodeLoader("MenuItem", MenuItemLoader::loader());
+  registerNodeLoader("MenuItemImage", MenuItemImageLoader::loader());
+  registerNodeLoader("MenuItemLabel", MenuItemLabelLoader::loader());
 }
 
 void NodeLoaderLibrary::registerNodeLoader(const std::string& name, NodeLoader* loader) {

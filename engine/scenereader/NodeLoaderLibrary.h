@@ -1,8 +1,8 @@
 // NodeLoaderLibrary: the loaders a SceneReader uses, by name: the node kinds (element names) and
 // the custom classes (the `class` attribute).
 //
-// newDefaultLibrary() holds the engine's kinds: Node, Layer, Sprite, and, as the engine has
-// them, Label, Menu and the menu items. Custom classes are registered by the game:
+// newDefaultLibrary() holds the engine's kinds: Node, Layer, Sprite, Label, Menu, MenuItem,
+// MenuItemImage and MenuItemLabel. Custom classes are registered by the game:
 //   library->registerNodeLoader("WebViewLayer", WebViewLayerLoader::loader());
 // Loaders are retained; registering a name again replaces its loader.
 // Thread safety: GL thread only.

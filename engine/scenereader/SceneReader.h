@@ -22,7 +22,7 @@
 //   </lyti>
 //
 // Kinds (element names) and their properties are the loaders' (NodeLoader.h and the loader of
-// each kind): Node, Layer, Sprite, and, when the engine has them, Label, Menu, MenuItem kinds.
+// each kind): Node, Layer, Sprite, Label, Menu, MenuItem, MenuItemImage, MenuItemLabel.
 // Attributes every element may carry besides its properties:
 //   class="Name"         the node is made by the loader registered under Name in the library (a
 //                        custom class of that kind); without it the kind's own loader makes it

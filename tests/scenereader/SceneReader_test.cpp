@@ -1,6 +1,10 @@
 // Scene files read into node trees: properties, pictures, custom classes with their members,
 // selectors and loaded callbacks in order, missing frames, and refused files.
 #include "engine/2d/Layer.h"
+#include "engine/2d/Menu.h"
+#include "engine/2d/MenuItem.h"
+#include "engine/2d/TextLabel.h"
+#include "engine/base/TouchDispatcher.h"
 #include "engine/2d/Node.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
@@ -352,6 +356,41 @@ TEST_F(SceneReaderTest, CustomClassGetsItsMembersAndSelectorsBeforeItsLoadedCall
   EXPECT_EQ(m_events, std::vector<std::string>{"tapped"});
 }
 
+TEST_F(SceneReaderTest, TapOnAMenuItemOfTheFileCallsItsResolvedHandler) {
+  writePicture("pics/button.png", 16, 16, testsupport::fillRgba(16, 16, {0, 0, 255, 255}));
+  Node* root = read(lyti(R"(
+  <Layer class="RecordingLayer" size="64,64">
+    <Menu position="0,0">
+      <MenuItemImage normal="pics/button.png" selected="pics/button.png" position="32,32" selector="onTap">
+        <Label member="m_first" tag="5" text="OK" fontSize="8" position="8,8"/>
+      </MenuItemImage>
+      <MenuItemLabel text="Later" fontSize="8" position="10,56" selector="onMissing"/>
+    </Menu>
+  </Layer>)"));
+  ASSERT_NE(root, nullptr) << m_reader->lastError();
+  auto* layer = static_cast<RecordingLayer*>(root);
+  auto* caption = dynamic_cast<engine::TextLabel*>(layer->m_first);
+  ASSERT_NE(caption, nullptr) << "the label member is a TTF label";
+  EXPECT_EQ(caption->getString(), "OK");
+  EXPECT_FLOAT_EQ(caption->getFontSize(), 8);
+  auto* button = dynamic_cast<engine::MenuItemImage*>(caption->getParent());
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->getTarget(), root);
+  EXPECT_EQ(button->getContentSize(), Size(16, 16));
+
+  scene()->addChild(root);
+  drawFrames(1);
+  EXPECT_EQ(pixelAt(26, 26), (Rgba8{0, 0, 255, 255})) << "the button's picture";
+  m_events.clear();
+  // A real tap through the director's touch dispatcher (view coordinates: origin top left).
+  engine::TouchDispatcher* touches = engine::Director::getInstance()->getTouchDispatcher();
+  int id = 1;
+  float x = 30, y = 64 - 30;
+  touches->handleTouchesBegin(1, &id, &x, &y);
+  touches->handleTouchesEnd(1, &id, &x, &y);
+  EXPECT_EQ(m_events, std::vector<std::string>{"tapped"});
+}
+
 TEST_F(SceneReaderTest, OwnerSideAssignerAndResolverAnswerWhatTheTargetDoesNot) {
   Owner owner;
   Node* root = read(lyti(R"(
@@ -464,7 +503,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"ControlEventsAlone", lyti("<Button controlEvents=\"1\"/>"), "without a control selector", 3},
         BadFile{"BadTarget", lyti("<Button selector=\"onTap\" target=\"parent\"/>"), "neither root nor owner", 3},
         BadFile{"BadMemberOf", lyti("<Node member=\"m\" memberOf=\"me\"/>"), "neither root nor owner", 3},
-        BadFile{"TooDeep", lyti(nested(SceneReader::kMaxDepth + 1)), "deeper than", 3}),
+        BadFile{"TooDeep", lyti(nested(SceneReader::kMaxDepth + 1)), "deeper than", 3},
+        BadFile{"ZeroFontSize", lyti("<Label fontSize=\"0\"/>"), "'fontSize'", 3},
+        BadFile{"BadAlignment", lyti("<Label hAlign=\"middle\"/>"), "'hAlign'", 3},
+        BadFile{"SelectorOnLabel", lyti("<Layer class=\"RecordingLayer\"><Label selector=\"onTap\"/></Layer>"),
+                "takes no selector", 3},
+        BadFile{"PictureAndFrame", lyti("<MenuItemImage normal=\"a.png\" normalFrame=\"a.png\"/>"),
+                "together with a frame", 3},
+        BadFile{"MenuEnabledWord", lyti("<Menu enabled=\"on\"/>"), "'enabled'", 3}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.label); });
 
 TEST_F(SceneReaderTest, NestingUpToTheLimitIsRead) {
