@@ -5,17 +5,18 @@
 #include "Classes/platform/PlatformManager.h"
 #include "Classes/platform/ZynGameAnalyticsMgr.h"
 #include "Classes/platform/ZynOnlineSDKMgr.h"
-#include "android/platform-mgr/native/NativeModule.h"
 #include "Classes/update/ZynAssetsMgr.h"
-#include "engine/director/Director.h"
+#include "android/platform-mgr/native/NativeModule.h"
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
+#include "engine/base/ScriptEngineManager.h"
+#include "engine/director/Director.h"
 #include "engine/platform/AudioEngine.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/renderer/GLView.h"
 #include "engine/script/EngineBindings.h"
-#include "engine/base/ScriptEngineManager.h"
+#include "engine/script/ScriptCall.h"
 #include "engine/script/ScriptHost.h"
 #include "shared/extendtojsbinding.h"
 #include "shared/jsb_qx.h"
@@ -34,8 +35,7 @@ namespace {
 bool g_appInited = false;
 bool g_msgQueueSwitch = true;
 
-// Calls a global script function when the global object has the property (JS_HasProperty);
-// its result and any failure are ignored.
+// Calls a global script function when it is defined; its result and any failure are ignored.
 void callGlobalIfPresent(const char* name) {
   ScriptHost* host = ScriptHost::getInstance();
   JSContext* cx = host->getGlobalContext();
@@ -43,13 +43,9 @@ void callGlobalIfPresent(const char* name) {
   if (!cx || !globalObj) return;
   JS::RootedObject global(cx, globalObj);
   JSAutoRealm realm(cx, global);
-  bool found = false;
-  if (!JS_HasProperty(cx, global, name, &found) || !found) {
-    JS_ClearPendingException(cx);
-    return;
-  }
   JS::RootedValue rval(cx);
-  if (!JS_CallFunctionName(cx, global, name, JS::HandleValueArray::empty(), &rval)) JS_ClearPendingException(cx);
+  engine::jsb::callFunctionIfDefined(cx, global, name, JS::HandleValueArray::empty(), &rval,
+                                     engine::jsb::OnError::Ignore);
 }
 }  // namespace
 

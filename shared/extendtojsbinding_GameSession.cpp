@@ -8,6 +8,7 @@
 // that call.
 #include "Classes/net/GameSession.h"
 #include "engine/script/ClassBinding.h"
+#include "engine/script/ScriptCall.h"
 #include "engine/script/ScriptHost.h"
 #include "shared/extendtojsbinding.h"
 
@@ -26,22 +27,6 @@ const jsb::ClassSpec kGameSessionSpec = {"GameSession", "GameSession", "shared/e
 //------------------------------------------------------------------------------------------------
 // [SECTION] Script hooks of the session
 //------------------------------------------------------------------------------------------------
-// True when the global object has a property `name` whose value is not undefined (the rule of
-// every global callback); the query's own failures count as absent.
-bool hasCallback(JSContext* cx, JS::HandleObject global, const char* name) {
-  bool found = false;
-  if (!JS_HasProperty(cx, global, name, &found) || !found) {
-    JS_ClearPendingException(cx);
-    return false;
-  }
-  JS::RootedValue value(cx);
-  if (!JS_GetProperty(cx, global, name, &value)) {
-    JS_ClearPendingException(cx);
-    return false;
-  }
-  return !value.isUndefined();
-}
-
 // Calls the global function `name` with one argument, made by `makeArg(cx, arg)`, when the
 // script host runs and the function exists (the argument is made only then). A thrown error
 // goes to the error reporter.
@@ -52,7 +37,9 @@ void callGlobalCallback(const char* name, MakeArg makeArg) {
   JSContext* cx = host->getGlobalContext();
   JS::RootedObject global(cx, host->getGlobalObject());
   JSAutoRealm realm(cx, global);
-  if (!hasCallback(cx, global, name)) return;
+  // The rule of every global callback; the query's own failures count as absent.
+  JS::RootedValue callback(cx);
+  if (!jsb::lookupDefinedFunction(cx, global, name, &callback, jsb::OnError::Ignore)) return;
   JS::RootedValueArray<1> argv(cx);
   makeArg(cx, argv[0]);
   JS::RootedValue ignored(cx);

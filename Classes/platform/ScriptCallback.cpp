@@ -1,5 +1,6 @@
 #include "Classes/platform/ScriptCallback.h"
 
+#include "engine/script/ScriptCall.h"
 #include "engine/script/ScriptHost.h"
 
 #include <js/String.h>
@@ -28,10 +29,9 @@ bool callWith(const char* name, Args& args) {
   engine::ScriptHost* host = engine::ScriptHost::getInstance();
   JSContext* cx = host->getGlobalContext();
   if (!cx) return false;
+  JS::RootedObject global(cx, host->getGlobalObject());
   JS::RootedValue ignored(cx);
-  bool called = false;
-  host->callGlobalFunction(name, args.values, &ignored, &called);
-  return called;
+  return engine::jsb::callFunctionIfDefined(cx, global, name, args.values, &ignored) != engine::jsb::CallResult::NotDefined;
 }
 
 }  // namespace scriptcallback

@@ -19,6 +19,7 @@
 #include "engine/2d/Layer.h"
 #include "engine/2d/Node.h"
 #include "engine/script/ClassBinding.h"
+#include "engine/script/ScriptCall.h"
 #include "engine/script/ScriptHost.h"
 
 namespace engine::jsb {
@@ -72,15 +73,7 @@ void runNativeEvent(Node* node, NodeEvent event) {
 // override); null otherwise.
 bool findScriptOverride(JSContext* cx, JS::HandleObject obj, const char* name, JSNative native,
                         JS::MutableHandleValue fn) {
-  bool has = false;
-  if (!JS_HasProperty(cx, obj, name, &has) || !has) {
-    JS_ClearPendingException(cx);
-    return false;
-  }
-  if (!JS_GetProperty(cx, obj, name, fn)) {
-    host()->reportPendingException();
-    return false;
-  }
+  if (!lookupDefinedFunction(cx, obj, name, fn, OnError::Report)) return false;
   if (!fn.isObject() || !JS::IsCallable(&fn.toObject())) return false;
   return !native || !JS_IsNativeFunction(&fn.toObject(), native);
 }

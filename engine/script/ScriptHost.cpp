@@ -21,10 +21,11 @@
 
 #include "engine/2d/Node.h"
 #include "engine/base/Log.h"
+#include "engine/script/EngineEvents.h"
 #include "engine/script/ScriptBinding.h"
 #include "engine/script/ScriptBindingInternal.h"
 #include "engine/script/ScriptBootstrap.h"
-#include "engine/script/EngineEvents.h"
+#include "engine/script/ScriptCall.h"
 #include "engine/script/ScriptConversions.h"
 #include "engine/script/ScriptFiles.h"
 
@@ -378,23 +379,9 @@ bool ScriptHost::callFunctionOnObject(JS::HandleObject thisObj, const char* name
                                       JS::MutableHandleValue result, bool* called) {
   if (called) *called = false;
   if (!m_cx || !thisObj) return false;
-  JSContext* cx = m_cx;
-  bool has = false;
-  if (!JS_HasProperty(cx, thisObj, name, &has) || !has) {
-    JS_ClearPendingException(cx);
-    return false;
-  }
-  JS::RootedValue fn(cx);
-  if (!JS_GetProperty(cx, thisObj, name, &fn) || fn.isUndefined()) {
-    reportPendingException();
-    return false;
-  }
-  if (called) *called = true;
-  if (!JS_CallFunctionValue(cx, thisObj, fn, args, result)) {
-    reportPendingException();
-    return false;
-  }
-  return true;
+  const jsb::CallResult r = jsb::callFunctionIfDefined(m_cx, thisObj, name, args, result, jsb::OnError::Report);
+  if (called) *called = r != jsb::CallResult::NotDefined;
+  return r == jsb::CallResult::Called;
 }
 
 bool ScriptHost::callGlobalFunction(const char* name, const JS::HandleValueArray& args,
