@@ -24,7 +24,7 @@
 #include "engine/2d/Scene.h"
 #include "engine/2d/TextLabel.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/Font.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Texture.h"
