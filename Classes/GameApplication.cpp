@@ -7,6 +7,7 @@
 #include "Classes/platform/ZynOnlineSDKMgr.h"
 #include "Classes/update/ZynAssetsMgr.h"
 #include "android/platform-mgr/native/NativeModule.h"
+#include "engine-ext/script/ScriptCellAnswer.h"
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/base/ScriptEngineManager.h"
@@ -91,6 +92,8 @@ bool GameApplication::applicationDidFinishLaunching() {
   // Engine reports (missing pictures, scene-file frames) and script errors go to the report server.
   director->exceptionLogHook = &PlatformManager::ReportExceptionLog;
   ScriptHost::getInstance()->setErrorReporter(&PlatformManager::reportError);
+  // Cells that table and carousel scripts answer wrongly are reported once a run, like errors.
+  engine::jsb::setErrorLogHook(&PlatformManager::logerror);
 
   GLView* view = GLView::getInstance();
   director->setOpenGLView(view);

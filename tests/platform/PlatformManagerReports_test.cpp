@@ -2,6 +2,7 @@
 // script errors and logerror, engine reports every time, the file part of script errors.
 #include "Classes/platform/PlatformManager.h"
 #include "Classes/update/ZynAssetsMgr.h"
+#include "engine-ext/script/ScriptCellAnswer.h"
 #include "engine/director/Director.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
@@ -281,6 +282,7 @@ TEST_F(ErrorReportTest, TheLaunchHandlerInstallsBothReporters) {
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     EXPECT_EQ(engine::Director::getInstance()->exceptionLogHook, &PlatformManager::ReportExceptionLog);
     EXPECT_EQ(engine::ScriptHost::getInstance()->getErrorReporter(), &PlatformManager::reportError);
+    EXPECT_EQ(engine::jsb::getErrorLogHook(), &PlatformManager::logerror);
     // A missing picture now reaches the report server.
     engine::Director::getInstance()->exceptionLogHook("could not find x.png", "Not Find Png");
     auto posts = reportsBeforeMarker();
