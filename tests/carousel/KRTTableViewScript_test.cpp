@@ -264,14 +264,31 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"aNodeThatIsNoCell", "engine.Node.create()", "", "Invalid Native Object"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(CarouselScript, AThrowingAdapterFunctionIsReportedAndTakesItsDefault) {
-  ASSERT_EQ("ok", value(
-      "var v = engine.KRTTableView.create(makeAdapter(3, {cellsScale: function () { throw new Error('no scale'); }}),"
-      " engine.size(320, 200)); 'ok'"));
+struct FailingScale {
+  const char* label;
+  const char* cellsScale;  // the adapter's cellsScale property
+  const char* reported;    // part of the reported error
+};
+
+class FailingAdapterFunctions : public CarouselScript, public ::testing::WithParamInterface<FailingScale> {};
+
+TEST_P(FailingAdapterFunctions, AreReportedAndTakeTheirDefault) {
+  ASSERT_EQ("ok", value(std::string("var v = engine.KRTTableView.create(makeAdapter(3, {cellsScale: ") +
+                        GetParam().cellsScale + "}), engine.size(320, 200)); 'ok'"));
   ASSERT_FALSE(reports().empty());
-  EXPECT_NE(std::string::npos, reports()[0].message.find("no scale"));
+  EXPECT_NE(std::string::npos, reports()[0].message.find(GetParam().reported)) << reports()[0].message;
   EXPECT_EQ("1", value("v.cellAtIdx(2).getScale()")) << "scale 0: every cell keeps scale 1";
+  EXPECT_EQ("0", value("v.getSelectCellIdx()")) << "no exception was left pending";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Carousel, FailingAdapterFunctions,
+    ::testing::Values(FailingScale{"throws", "function () { throw new Error('no scale'); }", "no scale"},
+                      FailingScale{"isNoFunction", "5", "is not a function"},
+                      FailingScale{"answersWhatDoesNotConvert",
+                                   "function () { return {valueOf: function () { throw new Error('bad number'); }}; }",
+                                   "bad number"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(CarouselScript, ACountOfMinusOneWalksOneHundredThousandIndexes) {
   EXPECT_EQ("100000,0", value(
