@@ -32,10 +32,8 @@ const ClassSpec kCarouselNames{"KRTTableView", "engine::KRTTableView", kFile,
 bool js_engine_extension_KRTTableView_setSelectCellIdx(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   CallSite site{cx, args, typeRecordOf<KRTTableView>(), __LINE__};
-  JS::RootedObject self(cx);
-  if (!args.computeThis(cx, &self)) return false;
-  KRTTableView* view = nativeAs<KRTTableView>(self);
-  if (!view) return site.fail(kInvalidNativeObject);
+  KRTTableView* view = thisNativeOf<KRTTableView>(site);
+  if (!view) return false;
   if (argc > 2) return raiseArgCount(cx, argc, 1);
   int32_t index = 0, animated = 0;
   if (!jsval_to_int32(cx, args.get(0), &index)) return site.fail(kErrorProcessingArguments);

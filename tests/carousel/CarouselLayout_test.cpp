@@ -3,6 +3,8 @@
 // adapter answers.
 #include "engine-ext/carousel/CarouselLayout.h"
 
+#include "support/RowName.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         LookCase{"zOrderGoesNegative", 320, 20160, 0, 100, 0.3f, 20000, 0.0f, -1000},
         LookCase{"zOrderSaturates", 320, 1e30f, 0, 100, 0.3f, static_cast<double>(1e30f), 0.0f,
                  std::numeric_limits<int>::min()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST(CellLook, InfiniteDistanceFromTheCentreGivesScaleZeroNotNaN) {
   double d = centreDistance(320, std::numeric_limits<float>::infinity(), 0);
@@ -97,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SnapCase{"lessThanOneWholePointBeatsOne", {1.0, 0.9}, 0.9},
                       SnapCase{"nothingOfferedKeepsTheStart", {}, 100000.0},
                       SnapCase{"tooFarAwayNeverTaken", {100000.5, -100000.2}, 100000.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // ---------------------------------------------------------------------------------------------
 // Centred index, anchor modes, counts, distances
@@ -130,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IndexCase{"negativeDistanceCountsTheOtherWay", 103, -100, 1},
                       IndexCase{"tinyDistanceSaturates", -1000, 1e-30f,
                                 std::numeric_limits<int>::max()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST(CarouselGuards, AnchorModesPlaceBottomTopOrCentre) {
   EXPECT_EQ(0.0f, anchorYForMode(2));

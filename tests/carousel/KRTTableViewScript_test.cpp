@@ -11,6 +11,8 @@
 #include "support/ScriptFixture.h"
 
 #include <android/android_log_stub.h>
+#include "support/RowName.h"
+
 #include <gtest/gtest.h>
 #include <js/GCAPI.h>
 
@@ -262,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"null", "null", "", "Invalid Native Object"},
                       AnswerCase{"aPlainObject", "{}", "", "Invalid Native Object"},
                       AnswerCase{"aNodeThatIsNoCell", "engine.Node.create()", "", "Invalid Native Object"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testsupport::RowName());
 
 struct FailingScale {
   const char* label;
@@ -288,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailingScale{"answersWhatDoesNotConvert",
                                    "function () { return {valueOf: function () { throw new Error('bad number'); }}; }",
                                    "bad number"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testsupport::RowName());
 
 TEST_F(CarouselScript, ACountOfMinusOneWalksOneHundredThousandIndexes) {
   EXPECT_EQ("100000,0", value(
@@ -351,6 +353,6 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"initOfANewCarousel", "u.init() + ',' + u.getTag()", true, "true,50"},
         ScriptCase{"methodOnAPlainObject", "engine.KRTTableView.prototype.reloadData.call({})", false, "Invalid Native Object"},
         ScriptCase{"selectOnAPlainObject", "engine.KRTTableView.prototype.setSelectCellIdx.call({}, 1)", false, "Invalid Native Object"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 }  // namespace

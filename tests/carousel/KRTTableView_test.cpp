@@ -13,6 +13,8 @@
 #include "engine/base/AutoreleasePool.h"
 
 #include <android/android_log_stub.h>
+#include "support/RowName.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Carousel, AnchorModes,
                                            AnchorCase{"top", 3, 1.0f, 200.0f},
                                            AnchorCase{"centreByDefault", 1, 0.5f, 100.0f},
                                            AnchorCase{"centreForAnyOther", 7, 0.5f, 100.0f}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         testsupport::RowName());
 
 // ---------------------------------------------------------------------------------------------
 // Scale and z-order of every shown cell after a drag
@@ -152,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         LookCase{"rightOfTheFirstCell", 60, {{0, 0.82f, 994}, {1, 0.52f, 984}, {2, 0.22f, 974}}},
         LookCase{"fourCellsOn", -400,
                  {{2, 0.4f, 980}, {3, 0.7f, 990}, {4, 1.0f, 1000}, {5, 0.7f, 990}, {6, 0.4f, 980}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testsupport::RowName());
 
 TEST_F(CarouselFixture, CentredCellIsDrawnLargestAndOnTop) {
   // Cells 100 wide at distance 60 overlap; each is a picture of its own colour.
@@ -225,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SnapCase{"truncatedTieGoesToTheEarlierCell", 99.5f, -49.6f, 0, {"-1>0"}},
                       SnapCase{"justPastTheTie", 99.5f, -50.6f, -99.5f, {"-1>0", "0>1"}},
                       SnapCase{"rightOfTheFirstCellComesBack", 100, 70, 0, {"-1>0"}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testsupport::RowName());
 
 TEST_F(CarouselFixture, ANewTouchStopsTheGlideWhereItIs) {
   auto* adapter = new RecordingAdapter();
@@ -386,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectCase{"sameIndexScrollsWithoutTelling", 0, false, 0, {}, false},
                       SelectCase{"minusOneIsOutOfRange", -1, false, 0, {}, true},
                       SelectCase{"countIsOutOfRange", 7, true, 0, {}, true}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testsupport::RowName());
 
 // ---------------------------------------------------------------------------------------------
 // What the adapter answers
@@ -432,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DistanceCase{"notANumber", std::numeric_limits<float>::quiet_NaN()},
                       DistanceCase{"infinite", std::numeric_limits<float>::infinity()},
                       DistanceCase{"minusInfinite", -std::numeric_limits<float>::infinity()}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testsupport::RowName());
 
 TEST_F(CarouselFixture, AHugeCountIsWalkedAsOneHundredThousand) {
   android_log::Capture log;
@@ -620,7 +622,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ButtonCase{"twentyOnePointsCancelsAndDrags", {{21, 0}, {41, 0}}, 0, 41},
                       ButtonCase{"backWithinTwentyAfterLeavingStillDrags", {{-25, 0}, {-5, 0}}, 0, -5},
                       ButtonCase{"offTheButtonVerticallyNeitherTapsNorDrags", {{0, 60}}, 0, 0}),
-    [](const auto& info) { return std::string(info.param.label); });
+    testsupport::RowName());
 
 TEST_F(CarouselFixture, LayersInCellsTakeTouchesOnlyThroughTheCarousel) {
   auto* adapter = new RecordingAdapter();
