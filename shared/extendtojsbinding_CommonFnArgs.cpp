@@ -36,13 +36,8 @@ void writeCString(CommonFnArgs* a, const std::string& s) { a->WriteCString(s); }
 
 }  // namespace
 
-void js_extendtojsbinding_CommonFnArgs_finalize(JS::GCContext* gcx, JSObject* obj) {
-  jsb::emptyFinalize<CommonFnArgs>(gcx, obj);
-}
-
-bool js_extendtojsbinding_CommonFnArgs_ctor(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::ctorHook<CommonFnArgs>(cx, argc, vp);
-}
+JSB_DEFINE_FINALIZE(extendtojsbinding, CommonFnArgs)
+JSB_DEFINE_CTOR_HOOK(extendtojsbinding, CommonFnArgs)
 
 bool js_extendtojsbinding_CommonFnArgs_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -59,40 +54,32 @@ bool js_extendtojsbinding_CommonFnArgs_constructor(JSContext* cx, unsigned argc,
   return jsb::finishConstruct(cx, args, native, "CommonFnArgs");
 }
 
-#define JSB_STREAM_METHOD(name, fn)                                                           \
-  bool js_extendtojsbinding_CommonFnArgs_##name(JSContext* cx, unsigned argc, JS::Value* vp) { \
-    return jsb::method<CommonFnArgs, fn>(cx, argc, vp);                                        \
-  }
-
-JSB_STREAM_METHOD(WriteByte, &CommonFnArgs::WriteByte)
-JSB_STREAM_METHOD(WriteInt8, &CommonFnArgs::WriteInt8)
-JSB_STREAM_METHOD(WriteWord, &CommonFnArgs::WriteWord)
-JSB_STREAM_METHOD(WriteInt16, &CommonFnArgs::WriteInt16)
-JSB_STREAM_METHOD(WriteDWord, &CommonFnArgs::WriteDWord)
-JSB_STREAM_METHOD(WriteInt, &CommonFnArgs::WriteInt)
-JSB_STREAM_METHOD(WriteInt64, &CommonFnArgs::WriteInt64)
-JSB_STREAM_METHOD(WriteFloat, &CommonFnArgs::WriteFloat)
-JSB_STREAM_METHOD(WriteDouble, &CommonFnArgs::WriteDouble)
-JSB_STREAM_METHOD(WriteString, &writeString)
-JSB_STREAM_METHOD(WriteCString, &writeCString)
-JSB_STREAM_METHOD(WriteStream, &writeStream)
-JSB_STREAM_METHOD(ReadByte, &CommonFnArgs::ReadByte)
-JSB_STREAM_METHOD(ReadInt8, &CommonFnArgs::ReadInt8)
-JSB_STREAM_METHOD(ReadWord, &CommonFnArgs::ReadWord)
-JSB_STREAM_METHOD(ReadInt16, &CommonFnArgs::ReadInt16)
-JSB_STREAM_METHOD(ReadDWord, &CommonFnArgs::ReadDWord)
-JSB_STREAM_METHOD(ReadInt, &CommonFnArgs::ReadInt)
-JSB_STREAM_METHOD(ReadInt64, &CommonFnArgs::ReadInt64)
-JSB_STREAM_METHOD(ReadFloat, &CommonFnArgs::ReadFloat)
-JSB_STREAM_METHOD(ReadDouble, &CommonFnArgs::ReadDouble)
-JSB_STREAM_METHOD(ReadCString, &readCString)
-JSB_STREAM_METHOD(Enough, &CommonFnArgs::Enough)
-
-#undef JSB_STREAM_METHOD
-
-bool js_extendtojsbinding_CommonFnArgs_ReadString(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::methodOverloads<CommonFnArgs, &readCounted, &readCountN>(cx, argc, vp);
-}
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteByte, &CommonFnArgs::WriteByte)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteInt8, &CommonFnArgs::WriteInt8)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteWord, &CommonFnArgs::WriteWord)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteInt16, &CommonFnArgs::WriteInt16)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteDWord, &CommonFnArgs::WriteDWord)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteInt, &CommonFnArgs::WriteInt)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteInt64, &CommonFnArgs::WriteInt64)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteFloat, &CommonFnArgs::WriteFloat)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteDouble, &CommonFnArgs::WriteDouble)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteString, &writeString)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteCString, &writeCString)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteStream, &writeStream)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, ReadByte, &CommonFnArgs::ReadByte)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, ReadInt8, &CommonFnArgs::ReadInt8)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, ReadWord, &CommonFnArgs::ReadWord)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, ReadInt16, &CommonFnArgs::ReadInt16)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, ReadDWord, &CommonFnArgs::ReadDWord)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, ReadInt, &CommonFnArgs::ReadInt)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, ReadInt64, &CommonFnArgs::ReadInt64)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, ReadFloat, &CommonFnArgs::ReadFloat)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, ReadDouble, &CommonFnArgs::ReadDouble)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, ReadCString, &readCString)
+JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, Enough, &CommonFnArgs::Enough)
+JSB_DEFINE_METHOD_OVERLOADS(extendtojsbinding, CommonFnArgs, ReadString,
+    &readCounted,
+    &readCountN)
 
 void js_register_extendtojsbinding_CommonFnArgs(JSContext* cx, JS::HandleObject ns) {
   static const JSFunctionSpec methods[] = {
@@ -122,11 +109,8 @@ void js_register_extendtojsbinding_CommonFnArgs(JSContext* cx, JS::HandleObject 
       JSB_NATIVE("Enough", js_extendtojsbinding_CommonFnArgs_Enough, 1),
       JSB_NATIVE("ctor", js_extendtojsbinding_CommonFnArgs_ctor, 0),
       JS_FS_END};
-  JSObject* proto = jsb::registerClassWithFinalizer<CommonFnArgs>(
-      cx, ns, kCommonFnArgsSpec, js_extendtojsbinding_CommonFnArgs_constructor, methods, nullptr,
-      js_extendtojsbinding_CommonFnArgs_finalize);
-  if (!proto) return;
-  jsb::TypeRecord* record = jsb::typeRecordOf<CommonFnArgs>();
-  jsb_CommonFnArgs_class = &record->jsClass;
-  jsb_CommonFnArgs_prototype = record->proto;
+  if (!jsb::registerNamedClass<CommonFnArgs>(cx, ns, kCommonFnArgsSpec, js_extendtojsbinding_CommonFnArgs_constructor,
+                                  methods, nullptr, js_extendtojsbinding_CommonFnArgs_finalize,
+                                  &jsb_CommonFnArgs_class, &jsb_CommonFnArgs_prototype))
+    return;
 }

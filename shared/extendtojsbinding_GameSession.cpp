@@ -85,42 +85,21 @@ void sendRawData(uint32_t code, CommonFnArgs* args) { GameSession::SendRawData(c
 
 }  // namespace
 
-void js_extendtojsbinding_GameSession_finalize(JS::GCContext* gcx, JSObject* obj) {
-  jsb::emptyFinalize<GameSession>(gcx, obj);
-}
-
-bool js_extendtojsbinding_GameSession_ctor(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::ctorHook<GameSession>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_GameSession_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::countedConstructor<GameSession, 0>(cx, argc, vp);
-}
-
-#define JSB_SESSION_METHOD(name, fn)                                                          \
-  bool js_extendtojsbinding_GameSession_##name(JSContext* cx, unsigned argc, JS::Value* vp) { \
-    return jsb::method<GameSession, fn>(cx, argc, vp);                                        \
-  }
-#define JSB_SESSION_STATIC(name, fn)                                                          \
-  bool js_extendtojsbinding_GameSession_##name(JSContext* cx, unsigned argc, JS::Value* vp) { \
-    return jsb::staticMethod<GameSession, fn>(cx, argc, vp);                                  \
-  }
-
-JSB_SESSION_METHOD(IsActive, &GameSession::IsActive)
-JSB_SESSION_METHOD(ConnectNewSock, &connectNewSock)
-JSB_SESSION_METHOD(ReleaseGameSock, &GameSession::ReleaseGameSock)
-JSB_SESSION_METHOD(SendData, &sendData)
-JSB_SESSION_METHOD(BeginUpdateTick, &GameSession::BeginUpdateTick)
-JSB_SESSION_METHOD(EndUpdateTick, &GameSession::EndUpdateTick)
-JSB_SESSION_METHOD(BeginUpdateConnectingTick, &GameSession::BeginUpdateConnectingTick)
-JSB_SESSION_METHOD(EndUpdateConnectingTick, &GameSession::EndUpdateConnectingTick)
-JSB_SESSION_STATIC(InitNet, &GameSession::InitNet)
-JSB_SESSION_STATIC(CloseNet, &GameSession::CloseNet)
-JSB_SESSION_STATIC(Instance, &instance)
-JSB_SESSION_STATIC(SendRawData, &sendRawData)
-
-#undef JSB_SESSION_METHOD
-#undef JSB_SESSION_STATIC
+JSB_DEFINE_FINALIZE(extendtojsbinding, GameSession)
+JSB_DEFINE_CTOR_HOOK(extendtojsbinding, GameSession)
+JSB_DEFINE_CONSTRUCTOR(extendtojsbinding, GameSession, ::engine::jsb::countedConstructor<GameSession, 0>)
+JSB_DEFINE_METHOD(extendtojsbinding, GameSession, IsActive, &GameSession::IsActive)
+JSB_DEFINE_METHOD(extendtojsbinding, GameSession, ConnectNewSock, &connectNewSock)
+JSB_DEFINE_METHOD(extendtojsbinding, GameSession, ReleaseGameSock, &GameSession::ReleaseGameSock)
+JSB_DEFINE_METHOD(extendtojsbinding, GameSession, SendData, &sendData)
+JSB_DEFINE_METHOD(extendtojsbinding, GameSession, BeginUpdateTick, &GameSession::BeginUpdateTick)
+JSB_DEFINE_METHOD(extendtojsbinding, GameSession, EndUpdateTick, &GameSession::EndUpdateTick)
+JSB_DEFINE_METHOD(extendtojsbinding, GameSession, BeginUpdateConnectingTick, &GameSession::BeginUpdateConnectingTick)
+JSB_DEFINE_METHOD(extendtojsbinding, GameSession, EndUpdateConnectingTick, &GameSession::EndUpdateConnectingTick)
+JSB_DEFINE_STATIC(extendtojsbinding, GameSession, InitNet, &GameSession::InitNet)
+JSB_DEFINE_STATIC(extendtojsbinding, GameSession, CloseNet, &GameSession::CloseNet)
+JSB_DEFINE_STATIC(extendtojsbinding, GameSession, Instance, &instance)
+JSB_DEFINE_STATIC(extendtojsbinding, GameSession, SendRawData, &sendRawData)
 
 void js_register_extendtojsbinding_GameSession(JSContext* cx, JS::HandleObject ns) {
   static const JSFunctionSpec methods[] = {
@@ -140,12 +119,9 @@ void js_register_extendtojsbinding_GameSession(JSContext* cx, JS::HandleObject n
       JSB_NATIVE("Instance", js_extendtojsbinding_GameSession_Instance, 0),
       JSB_NATIVE("SendRawData", js_extendtojsbinding_GameSession_SendRawData, 2),
       JS_FS_END};
-  JSObject* proto = jsb::registerClassWithFinalizer<GameSession>(
-      cx, ns, kGameSessionSpec, js_extendtojsbinding_GameSession_constructor, methods, statics,
-      js_extendtojsbinding_GameSession_finalize);
-  if (!proto) return;
-  jsb::TypeRecord* record = jsb::typeRecordOf<GameSession>();
-  jsb_GameSession_class = &record->jsClass;
-  jsb_GameSession_prototype = record->proto;
+  if (!jsb::registerNamedClass<GameSession>(cx, ns, kGameSessionSpec, js_extendtojsbinding_GameSession_constructor,
+                                  methods, statics, js_extendtojsbinding_GameSession_finalize,
+                                  &jsb_GameSession_class, &jsb_GameSession_prototype))
+    return;
   GameSession::SetScriptHooks(&kHooks);
 }

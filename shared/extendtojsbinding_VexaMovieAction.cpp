@@ -21,34 +21,22 @@ const jsb::ClassSpec kVexaMovieActionSpec = {"VexaMovieAction", "VexaMovieAction
 
 }  // namespace
 
-void js_extendtojsbinding_VexaMovieAction_finalize(JS::GCContext* gcx, JSObject* obj) {
-  jsb::emptyFinalize<VexaMovieAction>(gcx, obj);
-}
-
-bool js_extendtojsbinding_VexaMovieAction_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::countedConstructor<VexaMovieAction, 0>(cx, argc, vp);
-}
+JSB_DEFINE_FINALIZE(extendtojsbinding, VexaMovieAction)
+JSB_DEFINE_CONSTRUCTOR(extendtojsbinding, VexaMovieAction, ::engine::jsb::countedConstructor<VexaMovieAction, 0>)
 
 // The overload is chosen by the count (2, 3 or 4). The clip must be a clip ("Invalid Native
 // Object" otherwise); a failed conversion of the other arguments is "wrong number of arguments".
-bool js_extendtojsbinding_VexaMovieAction_create(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::staticOverloads<
-      VexaMovieAction,
-      static_cast<VexaMovieAction* (*)(VexaMovieClip*, std::string)>(&VexaMovieAction::create),
-      static_cast<VexaMovieAction* (*)(VexaMovieClip*, std::string, bool)>(&VexaMovieAction::create),
-      static_cast<VexaMovieAction* (*)(VexaMovieClip*, std::string, bool, unsigned int)>(&VexaMovieAction::create)>(
-      cx, argc, vp);
-}
+JSB_DEFINE_STATIC_OVERLOADS(extendtojsbinding, VexaMovieAction, create,
+    static_cast<VexaMovieAction* (*)(VexaMovieClip*, std::string)>(&VexaMovieAction::create),
+    static_cast<VexaMovieAction* (*)(VexaMovieClip*, std::string, bool)>(&VexaMovieAction::create),
+    static_cast<VexaMovieAction* (*)(VexaMovieClip*, std::string, bool, unsigned int)>(&VexaMovieAction::create))
 
 void js_register_extendtojsbinding_VexaMovieAction(JSContext* cx, JS::HandleObject ns) {
   static const JSFunctionSpec statics[] = {
       JSB_NATIVE("create", js_extendtojsbinding_VexaMovieAction_create, 2),
       JS_FS_END};
-  JSObject* proto = jsb::registerClassWithFinalizer<VexaMovieAction, engine::ActionInterval>(
-      cx, ns, kVexaMovieActionSpec, js_extendtojsbinding_VexaMovieAction_constructor, nullptr, statics,
-      js_extendtojsbinding_VexaMovieAction_finalize);
-  if (!proto) return;
-  jsb::TypeRecord* record = jsb::typeRecordOf<VexaMovieAction>();
-  jsb_VexaMovieAction_class = &record->jsClass;
-  jsb_VexaMovieAction_prototype = record->proto;
+  if (!jsb::registerNamedClass<VexaMovieAction, engine::ActionInterval>(cx, ns, kVexaMovieActionSpec, js_extendtojsbinding_VexaMovieAction_constructor,
+                                  nullptr, statics, js_extendtojsbinding_VexaMovieAction_finalize,
+                                  &jsb_VexaMovieAction_class, &jsb_VexaMovieAction_prototype))
+    return;
 }

@@ -18,54 +18,20 @@ const jsb::ClassSpec kVexaMovieClipSpec = {"VexaMovieClip", "VexaMovieClip", "sh
 
 }  // namespace
 
-void js_extendtojsbinding_VexaMovieClip_finalize(JS::GCContext* gcx, JSObject* obj) {
-  jsb::emptyFinalize<VexaMovieClip>(gcx, obj);
-}
-
-bool js_extendtojsbinding_VexaMovieClip_ctor(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::ctorHook<VexaMovieClip>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_VexaMovieClip_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::countedConstructor<VexaMovieClip, 0>(cx, argc, vp);
-}
+JSB_DEFINE_FINALIZE(extendtojsbinding, VexaMovieClip)
+JSB_DEFINE_CTOR_HOOK(extendtojsbinding, VexaMovieClip)
+JSB_DEFINE_CONSTRUCTOR(extendtojsbinding, VexaMovieClip, ::engine::jsb::countedConstructor<VexaMovieClip, 0>)
 
 // The setters are virtual in the native class, so wing clips behave like their class.
-bool js_extendtojsbinding_VexaMovieClip_setScaleX(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<VexaMovieClip, &VexaMovieClip::setScaleX>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_VexaMovieClip_setScaleY(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<VexaMovieClip, &VexaMovieClip::setScaleY>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_VexaMovieClip_SetWingSuit(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<VexaMovieClip, &VexaMovieClip::SetWingSuit>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_VexaMovieClip_setOpacity(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<VexaMovieClip, &VexaMovieClip::setOpacity>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_VexaMovieClip_IsActionExist(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<VexaMovieClip, &VexaMovieClip::IsActionExist>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_VexaMovieClip_ChangePartSuit(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<VexaMovieClip, &VexaMovieClip::ChangePartSuit>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_VexaMovieClip_ChangeSkeSuit(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<VexaMovieClip, &VexaMovieClip::ChangeSkeSuit>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_VexaMovieClip_setColor(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<VexaMovieClip, &VexaMovieClip::setColor>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_VexaMovieClip_create(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::staticMethod<VexaMovieClip, &VexaMovieClip::create>(cx, argc, vp);
-}
+JSB_DEFINE_METHOD(extendtojsbinding, VexaMovieClip, setScaleX, &VexaMovieClip::setScaleX)
+JSB_DEFINE_METHOD(extendtojsbinding, VexaMovieClip, setScaleY, &VexaMovieClip::setScaleY)
+JSB_DEFINE_METHOD(extendtojsbinding, VexaMovieClip, SetWingSuit, &VexaMovieClip::SetWingSuit)
+JSB_DEFINE_METHOD(extendtojsbinding, VexaMovieClip, setOpacity, &VexaMovieClip::setOpacity)
+JSB_DEFINE_METHOD(extendtojsbinding, VexaMovieClip, IsActionExist, &VexaMovieClip::IsActionExist)
+JSB_DEFINE_METHOD(extendtojsbinding, VexaMovieClip, ChangePartSuit, &VexaMovieClip::ChangePartSuit)
+JSB_DEFINE_METHOD(extendtojsbinding, VexaMovieClip, ChangeSkeSuit, &VexaMovieClip::ChangeSkeSuit)
+JSB_DEFINE_METHOD(extendtojsbinding, VexaMovieClip, setColor, &VexaMovieClip::setColor)
+JSB_DEFINE_STATIC(extendtojsbinding, VexaMovieClip, create, &VexaMovieClip::create)
 
 void js_register_extendtojsbinding_VexaMovieClip(JSContext* cx, JS::HandleObject ns) {
   static const JSFunctionSpec methods[] = {
@@ -82,11 +48,8 @@ void js_register_extendtojsbinding_VexaMovieClip(JSContext* cx, JS::HandleObject
   static const JSFunctionSpec statics[] = {
       JSB_NATIVE("create", js_extendtojsbinding_VexaMovieClip_create, 2),
       JS_FS_END};
-  JSObject* proto = jsb::registerClassWithFinalizer<VexaMovieClip, engine::Sprite>(
-      cx, ns, kVexaMovieClipSpec, js_extendtojsbinding_VexaMovieClip_constructor, methods, statics,
-      js_extendtojsbinding_VexaMovieClip_finalize);
-  if (!proto) return;
-  jsb::TypeRecord* record = jsb::typeRecordOf<VexaMovieClip>();
-  jsb_VexaMovieClip_class = &record->jsClass;
-  jsb_VexaMovieClip_prototype = record->proto;
+  if (!jsb::registerNamedClass<VexaMovieClip, engine::Sprite>(cx, ns, kVexaMovieClipSpec, js_extendtojsbinding_VexaMovieClip_constructor,
+                                  methods, statics, js_extendtojsbinding_VexaMovieClip_finalize,
+                                  &jsb_VexaMovieClip_class, &jsb_VexaMovieClip_prototype))
+    return;
 }

@@ -35,69 +35,25 @@ void destroyInstance() {
 
 }  // namespace
 
-void js_extendtojsbinding_ZynAssetsMgr_finalize(JS::GCContext* gcx, JSObject* obj) {
-  jsb::emptyFinalize<ZynAssetsMgr>(gcx, obj);
-}
+JSB_DEFINE_FINALIZE(extendtojsbinding, ZynAssetsMgr)
+JSB_DEFINE_CTOR_HOOK(extendtojsbinding, ZynAssetsMgr)
+JSB_DEFINE_CONSTRUCTOR(extendtojsbinding, ZynAssetsMgr, ::engine::jsb::openConstructor<ZynAssetsMgr>)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynAssetsMgr, CheckNeedUpdate, &ZynAssetsMgr::CheckNeedUpdate)
+JSB_DEFINE_METHOD_OVERLOADS(extendtojsbinding, ZynAssetsMgr, StartDownLoad,
+    &startDownLoad2,
+    &startDownLoad3)
 
-bool js_extendtojsbinding_ZynAssetsMgr_ctor(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::ctorHook<ZynAssetsMgr>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynAssetsMgr_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::openConstructor<ZynAssetsMgr>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynAssetsMgr_CheckNeedUpdate(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<ZynAssetsMgr, &ZynAssetsMgr::CheckNeedUpdate>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynAssetsMgr_StartDownLoad(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::methodOverloads<ZynAssetsMgr, &startDownLoad2, &startDownLoad3>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynAssetsMgr_GetCurDownState(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<ZynAssetsMgr, &ZynAssetsMgr::GetCurDownState>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynAssetsMgr_GetTotalFiles(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<ZynAssetsMgr, &ZynAssetsMgr::GetTotalFiles>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynAssetsMgr_SetExtenPath(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<ZynAssetsMgr, &ZynAssetsMgr::SetExtenPath>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynAssetsMgr_GetTotalByte(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<ZynAssetsMgr, &ZynAssetsMgr::GetTotalByte>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynAssetsMgr_GetCompleteFile(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<ZynAssetsMgr, &ZynAssetsMgr::GetCompleteFile>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynAssetsMgr_GetDownProgress(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<ZynAssetsMgr, &ZynAssetsMgr::GetDownProgress>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynAssetsMgr_DownloadfileTo(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<ZynAssetsMgr, &ZynAssetsMgr::DownloadfileTo>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynAssetsMgr_GetCurVersion(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<ZynAssetsMgr, &ZynAssetsMgr::GetCurVersion>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynAssetsMgr_GetLastErrorCode(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<ZynAssetsMgr, &ZynAssetsMgr::GetLastErrorCode>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynAssetsMgr_GetInstance(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::staticMethod<ZynAssetsMgr, &ZynAssetsMgr::GetInstance>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynAssetsMgr_DestroyInstance(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::staticMethod<ZynAssetsMgr, &destroyInstance>(cx, argc, vp);
-}
+JSB_DEFINE_METHOD(extendtojsbinding, ZynAssetsMgr, GetCurDownState, &ZynAssetsMgr::GetCurDownState)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynAssetsMgr, GetTotalFiles, &ZynAssetsMgr::GetTotalFiles)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynAssetsMgr, SetExtenPath, &ZynAssetsMgr::SetExtenPath)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynAssetsMgr, GetTotalByte, &ZynAssetsMgr::GetTotalByte)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynAssetsMgr, GetCompleteFile, &ZynAssetsMgr::GetCompleteFile)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynAssetsMgr, GetDownProgress, &ZynAssetsMgr::GetDownProgress)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynAssetsMgr, DownloadfileTo, &ZynAssetsMgr::DownloadfileTo)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynAssetsMgr, GetCurVersion, &ZynAssetsMgr::GetCurVersion)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynAssetsMgr, GetLastErrorCode, &ZynAssetsMgr::GetLastErrorCode)
+JSB_DEFINE_STATIC(extendtojsbinding, ZynAssetsMgr, GetInstance, &ZynAssetsMgr::GetInstance)
+JSB_DEFINE_STATIC(extendtojsbinding, ZynAssetsMgr, DestroyInstance, &destroyInstance)
 
 void js_register_extendtojsbinding_ZynAssetsMgr(JSContext* cx, JS::HandleObject ns) {
   static const JSFunctionSpec methods[] = {
@@ -118,11 +74,8 @@ void js_register_extendtojsbinding_ZynAssetsMgr(JSContext* cx, JS::HandleObject 
       JSB_NATIVE("GetInstance", js_extendtojsbinding_ZynAssetsMgr_GetInstance, 0),
       JSB_NATIVE("DestroyInstance", js_extendtojsbinding_ZynAssetsMgr_DestroyInstance, 0),
       JS_FS_END};
-  JSObject* proto = jsb::registerClassWithFinalizer<ZynAssetsMgr>(
-      cx, ns, kZynAssetsMgrSpec, js_extendtojsbinding_ZynAssetsMgr_constructor, methods, statics,
-      js_extendtojsbinding_ZynAssetsMgr_finalize);
-  if (!proto) return;
-  jsb::TypeRecord* record = jsb::typeRecordOf<ZynAssetsMgr>();
-  jsb_ZynAssetsMgr_class = &record->jsClass;
-  jsb_ZynAssetsMgr_prototype = record->proto;
+  if (!jsb::registerNamedClass<ZynAssetsMgr>(cx, ns, kZynAssetsMgrSpec, js_extendtojsbinding_ZynAssetsMgr_constructor,
+                                  methods, statics, js_extendtojsbinding_ZynAssetsMgr_finalize,
+                                  &jsb_ZynAssetsMgr_class, &jsb_ZynAssetsMgr_prototype))
+    return;
 }

@@ -21,59 +21,58 @@ void autoreleaseNothing(Mgr*) {}
 
 }  // namespace
 
-void js_extendtojsbinding_ZynGameAnalyticsMgr_finalize(JS::GCContext* gcx, JSObject* obj) {
-  jsb::emptyFinalize<Mgr>(gcx, obj);
-}
+JSB_DEFINE_FINALIZE(extendtojsbinding, ZynGameAnalyticsMgr)
+JSB_DEFINE_CTOR_HOOK(extendtojsbinding, ZynGameAnalyticsMgr)
+JSB_DEFINE_CONSTRUCTOR(extendtojsbinding, ZynGameAnalyticsMgr, ::engine::jsb::countedConstructor<ZynGameAnalyticsMgr, 0>)
+JSB_DEFINE_METHOD_OVERLOADS(extendtojsbinding, ZynGameAnalyticsMgr, sendSocialEvent,
+    static_cast<void (Mgr::*)(const char*, const char*, const char*, const char*, const char*, int)>(&Mgr::sendSocialEvent),
+    static_cast<void (Mgr::*)(const char*, const char*, int)>(&Mgr::sendSocialEvent))
 
-bool js_extendtojsbinding_ZynGameAnalyticsMgr_ctor(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::ctorHook<Mgr>(cx, argc, vp);
-}
+JSB_DEFINE_METHOD_OVERLOADS(extendtojsbinding, ZynGameAnalyticsMgr, PushEvent,
+    static_cast<void (Mgr::*)(const char*, const char*, const char*)>(&Mgr::PushEvent),
+    static_cast<void (Mgr::*)(const char*, const char*)>(&Mgr::PushEvent))
 
-bool js_extendtojsbinding_ZynGameAnalyticsMgr_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::countedConstructor<Mgr, 0>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynGameAnalyticsMgr_sendSocialEvent(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::methodOverloads<
-      Mgr,
-      static_cast<void (Mgr::*)(const char*, const char*, const char*, const char*, const char*, int)>(
-          &Mgr::sendSocialEvent),
-      static_cast<void (Mgr::*)(const char*, const char*, int)>(&Mgr::sendSocialEvent)>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynGameAnalyticsMgr_PushEvent(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::methodOverloads<Mgr, static_cast<void (Mgr::*)(const char*, const char*, const char*)>(&Mgr::PushEvent),
-                              static_cast<void (Mgr::*)(const char*, const char*)>(&Mgr::PushEvent)>(cx, argc, vp);
-}
+JSB_DEFINE_METHOD(extendtojsbinding, ZynGameAnalyticsMgr, HandleOpenUrl, &Mgr::HandleOpenUrl)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynGameAnalyticsMgr, DidBecomeActive, &Mgr::DidBecomeActive)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynGameAnalyticsMgr, RequestFacebookId, &Mgr::RequestFacebookId)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynGameAnalyticsMgr, RequestFacebookFriends, &Mgr::RequestFacebookFriends)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynGameAnalyticsMgr, GetConfigParams, &Mgr::GetConfigParams)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynGameAnalyticsMgr, StopAnalyticsSystem, &Mgr::StopAnalyticsSystem)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynGameAnalyticsMgr, ReportMission, &Mgr::ReportMission)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynGameAnalyticsMgr, autorelease, &autoreleaseNothing)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynGameAnalyticsMgr, SendSocialSDKMSG, &Mgr::SendSocialSDKMSG)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynGameAnalyticsMgr, SendFacebookIdMSG, &Mgr::SendFacebookIdMSG)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynGameAnalyticsMgr, StartAnalyticsSystem, &Mgr::StartAnalyticsSystem)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynGameAnalyticsMgr, ReportPlayerInfo, &Mgr::ReportPlayerInfo)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynGameAnalyticsMgr, PushEventCount, &Mgr::PushEventCount)
+JSB_DEFINE_STATIC(extendtojsbinding, ZynGameAnalyticsMgr, sharedAnalyticsMgr, &Mgr::sharedAnalyticsMgr)
+JSB_DEFINE_STATIC(extendtojsbinding, ZynGameAnalyticsMgr, purgeSharedAnalyticsMgr, &Mgr::purgeSharedAnalyticsMgr)
 
 void js_register_extendtojsbinding_ZynGameAnalyticsMgr(JSContext* cx, JS::HandleObject ns) {
   static const JSFunctionSpec methods[] = {
-      JSB_METHOD("HandleOpenUrl", Mgr, &Mgr::HandleOpenUrl, 1),
-      JSB_METHOD("DidBecomeActive", Mgr, &Mgr::DidBecomeActive, 0),
-      JSB_METHOD("RequestFacebookId", Mgr, &Mgr::RequestFacebookId, 1),
-      JSB_METHOD("RequestFacebookFriends", Mgr, &Mgr::RequestFacebookFriends, 0),
-      JSB_METHOD("GetConfigParams", Mgr, &Mgr::GetConfigParams, 1),
-      JSB_METHOD("StopAnalyticsSystem", Mgr, &Mgr::StopAnalyticsSystem, 0),
-      JSB_METHOD("ReportMission", Mgr, &Mgr::ReportMission, 3),
+      JSB_NATIVE("HandleOpenUrl", js_extendtojsbinding_ZynGameAnalyticsMgr_HandleOpenUrl, 1),
+      JSB_NATIVE("DidBecomeActive", js_extendtojsbinding_ZynGameAnalyticsMgr_DidBecomeActive, 0),
+      JSB_NATIVE("RequestFacebookId", js_extendtojsbinding_ZynGameAnalyticsMgr_RequestFacebookId, 1),
+      JSB_NATIVE("RequestFacebookFriends", js_extendtojsbinding_ZynGameAnalyticsMgr_RequestFacebookFriends, 0),
+      JSB_NATIVE("GetConfigParams", js_extendtojsbinding_ZynGameAnalyticsMgr_GetConfigParams, 1),
+      JSB_NATIVE("StopAnalyticsSystem", js_extendtojsbinding_ZynGameAnalyticsMgr_StopAnalyticsSystem, 0),
+      JSB_NATIVE("ReportMission", js_extendtojsbinding_ZynGameAnalyticsMgr_ReportMission, 3),
       JSB_NATIVE("sendSocialEvent", js_extendtojsbinding_ZynGameAnalyticsMgr_sendSocialEvent, 3),
       JSB_NATIVE("PushEvent", js_extendtojsbinding_ZynGameAnalyticsMgr_PushEvent, 2),
-      JSB_METHOD("autorelease", Mgr, &autoreleaseNothing, 0),
-      JSB_METHOD("SendSocialSDKMSG", Mgr, &Mgr::SendSocialSDKMSG, 1),
-      JSB_METHOD("SendFacebookIdMSG", Mgr, &Mgr::SendFacebookIdMSG, 2),
-      JSB_METHOD("StartAnalyticsSystem", Mgr, &Mgr::StartAnalyticsSystem, 0),
-      JSB_METHOD("ReportPlayerInfo", Mgr, &Mgr::ReportPlayerInfo, 3),
-      JSB_METHOD("PushEventCount", Mgr, &Mgr::PushEventCount, 3),
+      JSB_NATIVE("autorelease", js_extendtojsbinding_ZynGameAnalyticsMgr_autorelease, 0),
+      JSB_NATIVE("SendSocialSDKMSG", js_extendtojsbinding_ZynGameAnalyticsMgr_SendSocialSDKMSG, 1),
+      JSB_NATIVE("SendFacebookIdMSG", js_extendtojsbinding_ZynGameAnalyticsMgr_SendFacebookIdMSG, 2),
+      JSB_NATIVE("StartAnalyticsSystem", js_extendtojsbinding_ZynGameAnalyticsMgr_StartAnalyticsSystem, 0),
+      JSB_NATIVE("ReportPlayerInfo", js_extendtojsbinding_ZynGameAnalyticsMgr_ReportPlayerInfo, 3),
+      JSB_NATIVE("PushEventCount", js_extendtojsbinding_ZynGameAnalyticsMgr_PushEventCount, 3),
       JSB_NATIVE("ctor", js_extendtojsbinding_ZynGameAnalyticsMgr_ctor, 0),
       JS_FS_END};
   static const JSFunctionSpec statics[] = {
-      JSB_STATIC("sharedAnalyticsMgr", Mgr, &Mgr::sharedAnalyticsMgr, 0),
-      JSB_STATIC("purgeSharedAnalyticsMgr", Mgr, &Mgr::purgeSharedAnalyticsMgr, 0),
+      JSB_NATIVE("sharedAnalyticsMgr", js_extendtojsbinding_ZynGameAnalyticsMgr_sharedAnalyticsMgr, 0),
+      JSB_NATIVE("purgeSharedAnalyticsMgr", js_extendtojsbinding_ZynGameAnalyticsMgr_purgeSharedAnalyticsMgr, 0),
       JS_FS_END};
-  JSObject* proto = jsb::registerClassWithFinalizer<Mgr>(cx, ns, kSpec, js_extendtojsbinding_ZynGameAnalyticsMgr_constructor,
-                                                         methods, statics,
-                                                         js_extendtojsbinding_ZynGameAnalyticsMgr_finalize);
-  if (!proto) return;
-  jsb::TypeRecord* record = jsb::typeRecordOf<Mgr>();
-  jsb_ZynGameAnalyticsMgr_class = &record->jsClass;
-  jsb_ZynGameAnalyticsMgr_prototype = record->proto;
+  if (!jsb::registerNamedClass<Mgr>(cx, ns, kSpec, js_extendtojsbinding_ZynGameAnalyticsMgr_constructor,
+                                  methods, statics, js_extendtojsbinding_ZynGameAnalyticsMgr_finalize,
+                                  &jsb_ZynGameAnalyticsMgr_class, &jsb_ZynGameAnalyticsMgr_prototype))
+    return;
 }

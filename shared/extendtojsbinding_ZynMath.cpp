@@ -17,36 +17,16 @@ const jsb::ClassSpec kZynMathSpec = {"Math", "ZynMath", "shared/extendtojsbindin
 
 }  // namespace
 
-void js_extendtojsbinding_ZynMath_finalize(JS::GCContext* gcx, JSObject* obj) {
-  jsb::emptyFinalize<ZynMath>(gcx, obj);
-}
-
-bool js_extendtojsbinding_ZynMath_ctor(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::ctorHook<ZynMath>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynMath_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::openConstructor<ZynMath>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynMath_autorelease(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<ZynMath, &ZynMath::autorelease>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynMath_loadFormulaToMap(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::staticMethod<ZynMath, &ZynMath::loadFormulaToMap>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynMath_clearFormula(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::staticMethod<ZynMath, &ZynMath::clearFormula>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynMath_getValue(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::staticOverloads<
-      ZynMath, static_cast<double (*)(std::string, int)>(&ZynMath::getValue),
-      static_cast<double (*)(std::string, int, int)>(&ZynMath::getValue),
-      static_cast<double (*)(std::string, int, int, int)>(&ZynMath::getValue)>(cx, argc, vp);
-}
+JSB_DEFINE_FINALIZE(extendtojsbinding, ZynMath)
+JSB_DEFINE_CTOR_HOOK(extendtojsbinding, ZynMath)
+JSB_DEFINE_CONSTRUCTOR(extendtojsbinding, ZynMath, ::engine::jsb::openConstructor<ZynMath>)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynMath, autorelease, &ZynMath::autorelease)
+JSB_DEFINE_STATIC(extendtojsbinding, ZynMath, loadFormulaToMap, &ZynMath::loadFormulaToMap)
+JSB_DEFINE_STATIC(extendtojsbinding, ZynMath, clearFormula, &ZynMath::clearFormula)
+JSB_DEFINE_STATIC_OVERLOADS(extendtojsbinding, ZynMath, getValue,
+    static_cast<double (*)(std::string, int)>(&ZynMath::getValue),
+    static_cast<double (*)(std::string, int, int)>(&ZynMath::getValue),
+    static_cast<double (*)(std::string, int, int, int)>(&ZynMath::getValue))
 
 void js_register_extendtojsbinding_ZynMath(JSContext* cx, JS::HandleObject ns) {
   static const JSFunctionSpec methods[] = {
@@ -58,11 +38,8 @@ void js_register_extendtojsbinding_ZynMath(JSContext* cx, JS::HandleObject ns) {
       JSB_NATIVE("clearFormula", js_extendtojsbinding_ZynMath_clearFormula, 0),
       JSB_NATIVE("getValue", js_extendtojsbinding_ZynMath_getValue, 2),
       JS_FS_END};
-  JSObject* proto = jsb::registerClassWithFinalizer<ZynMath>(
-      cx, ns, kZynMathSpec, js_extendtojsbinding_ZynMath_constructor, methods, statics,
-      js_extendtojsbinding_ZynMath_finalize);
-  if (!proto) return;
-  jsb::TypeRecord* record = jsb::typeRecordOf<ZynMath>();
-  jsb_ZynMath_class = &record->jsClass;
-  jsb_ZynMath_prototype = record->proto;
+  if (!jsb::registerNamedClass<ZynMath>(cx, ns, kZynMathSpec, js_extendtojsbinding_ZynMath_constructor,
+                                  methods, statics, js_extendtojsbinding_ZynMath_finalize,
+                                  &jsb_ZynMath_class, &jsb_ZynMath_prototype))
+    return;
 }

@@ -26,50 +26,17 @@ void unlinkDyingManager(ZynSkeletonMgr* dying) { jsb::unlinkNative(dying); }
 
 }  // namespace
 
-void js_extendtojsbinding_ZynSkeletonMgr_finalize(JS::GCContext* gcx, JSObject* obj) {
-  jsb::emptyFinalize<ZynSkeletonMgr>(gcx, obj);
-}
-
-bool js_extendtojsbinding_ZynSkeletonMgr_ctor(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::ctorHook<ZynSkeletonMgr>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynSkeletonMgr_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::countedConstructor<ZynSkeletonMgr, 0>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynSkeletonMgr_InitSkeletonDatas(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<ZynSkeletonMgr, &ZynSkeletonMgr::InitSkeletonDatas>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynSkeletonMgr_CleanSkeletonData(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<ZynSkeletonMgr, &ZynSkeletonMgr::CleanSkeletonData>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynSkeletonMgr_AddSkeletonPart(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<ZynSkeletonMgr, &ZynSkeletonMgr::AddSkeletonPart>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynSkeletonMgr_autorelease(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<ZynSkeletonMgr, &autoreleaseNothing>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynSkeletonMgr_MakeSkeletonData(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::method<ZynSkeletonMgr, &ZynSkeletonMgr::MakeSkeletonData>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynSkeletonMgr_sharedSkeletonMgr(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::staticMethod<ZynSkeletonMgr, &ZynSkeletonMgr::sharedSkeletonMgr>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynSkeletonMgr_setLayerAndChildTouchPriority(JSContext* cx, unsigned argc,
-                                                                       JS::Value* vp) {
-  return jsb::staticMethod<ZynSkeletonMgr, &ZynSkeletonMgr::setLayerAndChildTouchPriority>(cx, argc, vp);
-}
-
-bool js_extendtojsbinding_ZynSkeletonMgr_purgeSharedSkeletonMgr(JSContext* cx, unsigned argc, JS::Value* vp) {
-  return jsb::staticMethod<ZynSkeletonMgr, &ZynSkeletonMgr::purgeSharedSkeletonMgr>(cx, argc, vp);
-}
+JSB_DEFINE_FINALIZE(extendtojsbinding, ZynSkeletonMgr)
+JSB_DEFINE_CTOR_HOOK(extendtojsbinding, ZynSkeletonMgr)
+JSB_DEFINE_CONSTRUCTOR(extendtojsbinding, ZynSkeletonMgr, ::engine::jsb::countedConstructor<ZynSkeletonMgr, 0>)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynSkeletonMgr, InitSkeletonDatas, &ZynSkeletonMgr::InitSkeletonDatas)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynSkeletonMgr, CleanSkeletonData, &ZynSkeletonMgr::CleanSkeletonData)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynSkeletonMgr, AddSkeletonPart, &ZynSkeletonMgr::AddSkeletonPart)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynSkeletonMgr, autorelease, &autoreleaseNothing)
+JSB_DEFINE_METHOD(extendtojsbinding, ZynSkeletonMgr, MakeSkeletonData, &ZynSkeletonMgr::MakeSkeletonData)
+JSB_DEFINE_STATIC(extendtojsbinding, ZynSkeletonMgr, sharedSkeletonMgr, &ZynSkeletonMgr::sharedSkeletonMgr)
+JSB_DEFINE_STATIC(extendtojsbinding, ZynSkeletonMgr, setLayerAndChildTouchPriority, &ZynSkeletonMgr::setLayerAndChildTouchPriority)
+JSB_DEFINE_STATIC(extendtojsbinding, ZynSkeletonMgr, purgeSharedSkeletonMgr, &ZynSkeletonMgr::purgeSharedSkeletonMgr)
 
 void js_register_extendtojsbinding_ZynSkeletonMgr(JSContext* cx, JS::HandleObject ns) {
   static const JSFunctionSpec methods[] = {
@@ -86,11 +53,8 @@ void js_register_extendtojsbinding_ZynSkeletonMgr(JSContext* cx, JS::HandleObjec
       JSB_NATIVE("purgeSharedSkeletonMgr", js_extendtojsbinding_ZynSkeletonMgr_purgeSharedSkeletonMgr, 0),
       JS_FS_END};
   ZynSkeletonMgr::setDestroyListener(unlinkDyingManager);
-  JSObject* proto = jsb::registerClassWithFinalizer<ZynSkeletonMgr>(
-      cx, ns, kZynSkeletonMgrSpec, js_extendtojsbinding_ZynSkeletonMgr_constructor, methods, statics,
-      js_extendtojsbinding_ZynSkeletonMgr_finalize);
-  if (!proto) return;
-  jsb::TypeRecord* record = jsb::typeRecordOf<ZynSkeletonMgr>();
-  jsb_ZynSkeletonMgr_class = &record->jsClass;
-  jsb_ZynSkeletonMgr_prototype = record->proto;
+  if (!jsb::registerNamedClass<ZynSkeletonMgr>(cx, ns, kZynSkeletonMgrSpec, js_extendtojsbinding_ZynSkeletonMgr_constructor,
+                                  methods, statics, js_extendtojsbinding_ZynSkeletonMgr_finalize,
+                                  &jsb_ZynSkeletonMgr_class, &jsb_ZynSkeletonMgr_prototype))
+    return;
 }

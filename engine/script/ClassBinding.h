@@ -37,31 +37,57 @@
 // get-or-create; null for nullptr) and JS::Value.
 //
 // ---------------------------------------------------------------------------------------------
-// Example: a class "Counter" (native Counter, not an engine object) in a namespace object `ns`:
+// The pattern of a bound class. Example: the script class "Counter" in a namespace object `ns`,
+// over a native class Counter (not an engine object) in the binding "mygame":
 //
 //   #include "engine/script/ClassBinding.h"
 //   namespace jsb = engine::jsb;
-//   static const jsb::ClassSpec kCounterSpec = {"Counter", "Counter",
-//       "shared/extendtojsbinding", "js_extendtojsbinding_Counter_"};
-//   static const JSFunctionSpec kCounterMethods[] = {
-//       JSB_METHOD("add", Counter, &Counter::add, 1),        // int add(int)
-//       JSB_CTOR_HOOK(Counter),
-//       JS_FS_END};
-//   static const JSFunctionSpec kCounterStatics[] = {
-//       JSB_STATIC("shared", Counter, &Counter::shared, 0),  // static Counter* shared()
-//       JS_FS_END};
-//   void js_register_extendtojsbinding_Counter(JSContext* cx, JS::HandleObject ns) {
-//     jsb::registerClass<Counter>(cx, ns, kCounterSpec, jsb::countedConstructor<Counter, 0>,
-//                                 kCounterMethods, kCounterStatics);
+//
+//   JSClass* jsb_Counter_class = nullptr;                      // the class record and prototype,
+//   JS::PersistentRootedObject* jsb_Counter_prototype = nullptr;  // published by the registration
+//
+//   namespace {
+//   const jsb::ClassSpec kCounterSpec = {"Counter", "Counter", "mygame/bindings", "js_mygame_Counter_"};
+//   }  // namespace
+//
+//   // One line per native function, each named js_<binding>_<Class>_<name>:
+//   JSB_DEFINE_FINALIZE(mygame, Counter)                        // js_mygame_Counter_finalize
+//   JSB_DEFINE_CTOR_HOOK(mygame, Counter)                       // js_mygame_Counter_ctor
+//   JSB_DEFINE_CONSTRUCTOR(mygame, Counter, jsb::countedConstructor<Counter, 0>)
+//   JSB_DEFINE_METHOD(mygame, Counter, add, &Counter::add)      // int add(int)
+//   JSB_DEFINE_METHOD_OVERLOADS(mygame, Counter, reset,         // reset() and reset(int)
+//       static_cast<void (Counter::*)()>(&Counter::reset),
+//       static_cast<void (Counter::*)(int)>(&Counter::reset))
+//   JSB_DEFINE_STATIC(mygame, Counter, shared, &Counter::shared)  // static Counter* shared()
+//
+//   // The tables name them (script name, native function, declared argument count), and one
+//   // call registers the class and publishes its record and prototype:
+//   void js_register_mygame_Counter(JSContext* cx, JS::HandleObject ns) {
+//     static const JSFunctionSpec methods[] = {
+//         JSB_NATIVE("add", js_mygame_Counter_add, 1),
+//         JSB_NATIVE("reset", js_mygame_Counter_reset, 0),
+//         JSB_NATIVE("ctor", js_mygame_Counter_ctor, 0),
+//         JS_FS_END};
+//     static const JSFunctionSpec statics[] = {
+//         JSB_NATIVE("shared", js_mygame_Counter_shared, 0),
+//         JS_FS_END};
+//     if (!jsb::registerNamedClass<Counter>(cx, ns, kCounterSpec, js_mygame_Counter_constructor,
+//                                          methods, statics, js_mygame_Counter_finalize,
+//                                          &jsb_Counter_class, &jsb_Counter_prototype))
+//       return;  // logged; the class is missing from `ns`
 //   }
-// A class with a parent passes the parent's native type: registerClass<VexaMovieClip,
-// engine::Sprite>(...) reads the registered engine::Sprite prototype as parent prototype.
-// Overloaded natives are picked with a cast:
-//   JSB_STATIC_OVERLOADS("getValue", ZynMath, 2,
-//       static_cast<double (*)(std::string, int)>(&ZynMath::getValue),
-//       static_cast<double (*)(std::string, int, int)>(&ZynMath::getValue))
-// Hand-written natives use the pieces directly: jsb::CallSite (error lines), jsb::Arg<T>
-// (one conversion), jsb::toValue (one result), jsb::finishConstruct (constructor tail).
+//
+// Class is the native class's plain name (it is pasted into the function names and used as the
+// template argument). A class with a parent passes the parent's native type:
+// registerNamedClass<VexaMovieClip, engine::Sprite>(...) reads the registered engine::Sprite
+// prototype as parent prototype. A native function may be a member of the class (or of a base)
+// or a free function taking the native object first. Classes whose natives need no names of
+// their own (the engine's) put the templates straight into their tables: JSB_METHOD("add",
+// Counter, &Counter::add, 1), JSB_STATIC, JSB_METHOD_OVERLOADS, JSB_STATIC_OVERLOADS,
+// JSB_CTOR_HOOK. Hand-written natives use the pieces directly: jsb::CallSite (error lines),
+// jsb::thisNativeOf<T> (the native of `this`), jsb::Arg<T> (one conversion), jsb::toValue (one
+// result), jsb::finishConstruct (constructor tail); a native that calls back into scripts uses
+// jsb::callFunctionIfDefined (ScriptCall.h).
 // ---------------------------------------------------------------------------------------------
 //
 // Thread safety: GL thread only.
@@ -711,6 +737,23 @@ JSObject* registerClass(JSContext* cx, JS::HandleObject ns, const ClassSpec& nam
                                                emptyFinalize<T>, attrs);
 }
 
+// The registration tail of a class with named natives: registers it (registerClassWithFinalizer)
+// and publishes its class record and prototype through `classOut` and `prototypeOut` (the
+// class's globals jsb_<Class>_class and jsb_<Class>_prototype; either may be null). False when
+// the class could not be made (logged; it is then missing).
+template <typename T, typename Parent = void>
+bool registerNamedClass(JSContext* cx, JS::HandleObject ns, const ClassSpec& names, JSNative constructor,
+                        const JSFunctionSpec* methods, const JSFunctionSpec* statics, JSFinalizeOp finalize,
+                        JSClass** classOut, JS::PersistentRootedObject** prototypeOut,
+                        unsigned attrs = kClassPropertyAttrs) {
+  if (!registerClassWithFinalizer<T, Parent>(cx, ns, names, constructor, methods, statics, finalize, attrs))
+    return false;
+  TypeRecord* record = typeRecordOf<T>();
+  if (classOut) *classOut = &record->jsClass;
+  if (prototypeOut) *prototypeOut = record->proto;
+  return true;
+}
+
 // Finds the object property `name` of `global`, or creates a plain object there when the
 // property is exactly undefined (a namespace made earlier is reused). Null on failure.
 JSObject* findOrCreateNamespace(JSContext* cx, JS::HandleObject global, const char* name);
@@ -732,3 +775,25 @@ bool defineFunctions(JSContext* cx, JS::HandleObject target, const JSFunctionSpe
   JS_FN(name, (::engine::jsb::staticOverloads<T, __VA_ARGS__>), nargs, ::engine::jsb::kMethodFlags)
 #define JSB_CTOR_HOOK(T) JS_FN("ctor", (::engine::jsb::ctorHook<T>), 0, ::engine::jsb::kMethodFlags)
 #define JSB_NATIVE(name, native, nargs) JS_FN(name, native, nargs, ::engine::jsb::kMethodFlags)
+
+// Named native functions, one line each: js_<binding>_<Class>_<name> (see the pattern at the top).
+#define JSB_DEFINE_NATIVE_(binding, Class, name, call)                                              \
+  bool js_##binding##_##Class##_##name(JSContext* cx, unsigned argc, JS::Value* vp) { \
+    return call(cx, argc, vp);                                                                     \
+  }
+#define JSB_DEFINE_METHOD(binding, Class, name, ...) \
+  JSB_DEFINE_NATIVE_(binding, Class, name, (::engine::jsb::method<Class, __VA_ARGS__>))
+#define JSB_DEFINE_METHOD_OVERLOADS(binding, Class, name, ...) \
+  JSB_DEFINE_NATIVE_(binding, Class, name, (::engine::jsb::methodOverloads<Class, __VA_ARGS__>))
+#define JSB_DEFINE_STATIC(binding, Class, name, ...) \
+  JSB_DEFINE_NATIVE_(binding, Class, name, (::engine::jsb::staticMethod<Class, __VA_ARGS__>))
+#define JSB_DEFINE_STATIC_OVERLOADS(binding, Class, name, ...) \
+  JSB_DEFINE_NATIVE_(binding, Class, name, (::engine::jsb::staticOverloads<Class, __VA_ARGS__>))
+#define JSB_DEFINE_CTOR_HOOK(binding, Class) \
+  JSB_DEFINE_NATIVE_(binding, Class, ctor, (::engine::jsb::ctorHook<Class>))
+// The constructor: a counted or open constructor template of this file, or a native function.
+#define JSB_DEFINE_CONSTRUCTOR(binding, Class, ...) JSB_DEFINE_NATIVE_(binding, Class, constructor, (__VA_ARGS__))
+#define JSB_DEFINE_FINALIZE(binding, Class)                                              \
+  void js_##binding##_##Class##_finalize(JS::GCContext* gcx, JSObject* obj) { \
+    ::engine::jsb::emptyFinalize<Class>(gcx, obj);                                       \
+  }
