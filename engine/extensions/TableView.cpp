@@ -32,17 +32,21 @@ TableView* TableView::create(TableViewDataSource* dataSource, const Size& size, 
     return nullptr;
   }
   table->autorelease();
-  CallbackScope scope(table);
-  table->setDataSource(dataSource);
-  table->updateCellPositions();
-  table->updateContentSize();
-  table->showVisibleCells();
-  table->setTouchMode(TouchMode::OneByOne);
-  if (table->isPageMode()) {
-    table->m_nStanceStep = 1;
-    table->m_pDataSource->cellNowPage(table, 0);
-  }
+  table->initWithDataSource(dataSource);
   return table;
+}
+
+void TableView::initWithDataSource(TableViewDataSource* dataSource) {
+  CallbackScope scope(this);
+  setDataSource(dataSource);
+  updateCellPositions();
+  updateContentSize();
+  showVisibleCells();
+  setTouchMode(TouchMode::OneByOne);
+  if (isPageMode()) {
+    m_nStanceStep = 1;
+    m_pDataSource->cellNowPage(this, 0);
+  }
 }
 
 TableView::TableView() {

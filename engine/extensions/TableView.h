@@ -82,6 +82,9 @@ class TableView : public ScrollView, public ScrollViewDelegate {
   ~TableView() override;
 
   bool initWithViewSize(const Size& size, Node* container = nullptr) override;
+  // The second half of create(), for callers that need the table's script object made before
+  // the data source is first asked: takes the data source and lays the cells out.
+  void initWithDataSource(TableViewDataSource* dataSource);
 
   // -- data source and delegate (owned) ---------------------------------------------------------
   TableViewDataSource* getDataSource() const { return m_pDataSource; }
