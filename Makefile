@@ -4,8 +4,9 @@
 JOBS ?= $(shell nproc)
 FRAMES ?= 120
 PNG_FRAMES ?= 1,90
-# The demo's two menu buttons tapped at frames 45 and 60 (surface pixels from the top left).
-DEMO_EVENTS ?= 45:tap:67:630,60:tap:67:540
+# The demo's two menu buttons tapped at frames 45 and 60, and a swipe to the left across the
+# paged table at frames 70 to 73 (surface pixels from the top left).
+DEMO_EVENTS ?= 45:tap:67:630,60:tap:67:540,70:down:1:1150:150,71:move:1:1050:150,72:move:1:950:150,73:up:1:950:150
 JAVA ?= $(if $(wildcard /usr/lib/jvm/java-17-openjdk-amd64/bin/java),/usr/lib/jvm/java-17-openjdk-amd64/bin/java,java)
 
 .PHONY: deps demo test bench build-default build-asan build-tsan build-fuzz \

@@ -137,6 +137,33 @@ TEST_F(DemoTest, TappedButtonsLightTheirLamps) {
   EXPECT_EQ(2, clicks) << "one click sound per tap:\n" << all;
 }
 
+// The demo's paged table as `make demo` turns it: the host's swipe to the left at frames 70 to 73
+// turns the first picture (red) to the second (blue), with the page-turn sound.
+TEST_F(DemoTest, AHostSwipeTurnsThePagedTable) {
+  std::string data = m_dir.file("demo-data");
+  std::string out = m_dir.file("out");
+  std::string generate = "python3 '" GAME_SOURCE_DIR "/demo/tools/make-demo-data' '" + data + "'";
+  ASSERT_EQ(0, std::system(generate.c_str())) << generate;
+  std::filesystem::create_directories(out);
+  int status = runHost({"--library", GAME_SO_PATH, "--resources", data, "--writable", out + "/writable", "--size",
+                        "1280x720", "--frames", "90", "--png", "65,90", "--png-dir", out, "--events",
+                        "70:down:1:1150:150,71:move:1:1050:150,72:move:1:950:150,73:up:1:950:150", "--record",
+                        out + "/calls.txt"});  // frames at the real rate: the page's glide takes 0.15 s
+  ASSERT_EQ(0, status);
+  Picture before = read(out + "/frame-0065.png");
+  expectNear({200, 60, 60, 255}, before.at(1010, 100), "first page before the swipe");
+  Picture after = read(out + "/frame-0090.png");
+  expectNear({60, 160, 200, 255}, after.at(1010, 100), "second page after the swipe");
+  expectNear({60, 160, 200, 255}, after.at(800, 60), "second page, left edge: it snapped into place");
+  expectNear({30, 110, 60, 255}, after.at(770, 100), "the field left of the table: the pages are clipped");
+
+  std::ifstream in(out + "/calls.txt");
+  int turns = 0;
+  for (std::string line; std::getline(in, line);)
+    turns += line.rfind("audio\tplayEffect\tuis/BasicImage/music/map.mp3\tloop=0", 0) == 0;
+  EXPECT_EQ(1, turns) << "one page-turn sound";
+}
+
 // The record file: what the phone would have done. A main script of the test's own opens a
 // link; a pause and a resume make the application pause and resume the audio.
 TEST_F(DemoTest, RecordFileListsTheJavaCallsAndTheAudioCallsInOrder) {

@@ -88,6 +88,36 @@ if (badge) {
   scene.addChild(badge, 3);
 }
 
+// [SECTION] paged table (upper-right quarter): three pictures side by side in a horizontal table
+// view in page mode; a swipe of more than a quarter of its width turns one page (the host's
+// swipe events in the Makefile turn it once), with the page-turn sound.
+var pageFiles = ["demo/pages/page1.png", "demo/pages/page2.png", "demo/pages/page3.png"];
+var pageSize = {width: 200, height: 120};
+var pageSource = {
+  numberOfCellsInTableView: function (table) { return pageFiles.length; },
+  cellSizeForTable: function (table) { return engine.size(pageSize.width, pageSize.height); },
+  tableCellAtIndex: function (table, idx) {
+    var cell = table.dequeueCell();
+    if (cell) cell.removeAllChildren();
+    else cell = new engine.TableViewCell();
+    var picture = engine.Sprite.create(pageFiles[idx]);
+    var s = picture.getContentSize();
+    picture.setScale(pageSize.width / s.width, pageSize.height / s.height);
+    picture.setPosition(pageSize.width / 2, pageSize.height / 2);
+    cell.addChild(picture);
+    return cell;
+  },
+  pageMode: function (table) { return true; },
+  cellNowPage: function (table, page) { log("demo: page " + (page + 1) + " of " + pageFiles.length); }
+};
+var pages = engine.TableView.create(pageSource, engine.size(pageSize.width, pageSize.height));
+pages.setDirection(0);  // horizontal
+pages.setPosition(size.width - pageSize.width - 20, size.height - pageSize.height - 15);  // clear of the square
+pages.setDelegate({
+  onTouchFinishPageIdx: function (table, page) { log("demo: swiped to page " + (page + 1)); }
+});
+scene.addChild(pages, 3);
+
 // Lifecycle callbacks the library calls around pauses.
 function AppDidEnterBackground() {
   log("demo: entering the background");
