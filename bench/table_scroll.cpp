@@ -1,21 +1,35 @@
 // One frame of a scrolling table view: the offset moves 13 points (turning back at the ends),
 // the table recycles and fetches the cells that leave and enter the view, and the director runs
-// a frame (scheduler, visit of the scene). A table of 100,000 rows against the same frame of a
-// 100-row table, natively served: "ratio" is the big table's time over the small one's (the
-// target is at most 1.5: only the visible cells cost anything); "allocs_per_frame" counts heap
-// allocations per frame once the reuse queue is warm (the target is 0).
+// a frame (scheduler, visit of the scene). Cells are 100 x 40 with one child node, in a 100 x 120
+// view (four cells in view at most).
 //
-// Cells are 100 x 40 with one child node, in a 100 x 120 view (four cells in view at most).
+// BM_TableFrame/rows: natively served tables of 100 and 100,000 rows. On the big one, "ratio" is
+// its frame time over the 100-row table's (the target is at most 1.5: only the visible cells cost
+// anything); "allocs_per_frame" counts heap allocations per frame once the reuse queue is warm
+// (the target is 0).
+// BM_ScriptTableFrame/rows: the same tables served by a script data source (JSB_TableViewDataSource
+// calling "tableCellAtIndex", which dequeues or makes a cell). On the big one, "ratio_to_native"
+// is its frame time over the natively served 100,000-row table's (the target is at most 2: the
+// script call pattern's cost only) and "ratio" its time over the 100-row script table's (at most
+// 1.5).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "engine/2d/Scene.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/director/Director.h"
 #include "engine/extensions/TableView.h"
+#include "engine/script/EngineBindings.h"
+#include "engine/script/ScriptBinding.h"
+#include "engine/script/ScriptHost.h"
 #include "support/AllocationCounter.h"
+
+#include <js/PropertyAndElement.h>
 
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 TESTSUPPORT_DEFINE_COUNTING_ALLOCATOR()
@@ -59,9 +73,31 @@ struct Scroller {
   }
 };
 
+// The script data source of the script-served tables.
+const char kScriptSource[] =
+    "function rows(n) { return {"
+    "  numberOfCellsInTableView: function(table) { return n; },"
+    "  cellSizeForTable: function(table) { return engine.size(100, 40); },"
+    "  tableCellAtIndex: function(table, idx) {"
+    "    var c = table.dequeueCell();"
+    "    if (!c) { c = new engine.TableViewCell(); c.addChild(new engine.Node()); }"
+    "    return c; }"
+    "}; }"
+    "var smallTable = engine.TableView.create(rows(100), engine.size(100, 120));"
+    "var bigTable = engine.TableView.create(rows(100000), engine.size(100, 120));";
+
+TableView* scriptTable(ScriptHost* host, const char* name) {
+  JSContext* cx = host->getGlobalContext();
+  JS::RootedObject g(cx, host->getGlobalObject());
+  JS::RootedValue v(cx);
+  if (!JS_GetProperty(cx, g, name, &v) || !v.isObject()) return nullptr;
+  return jsb::nativeAs<TableView>(&v.toObject());
+}
+
 struct Bench {
   Scene* scene = nullptr;
-  Scroller small, big;
+  Scroller small, big, scriptSmall, scriptBig;
+  std::vector<Scroller*> all;
 
   Bench() {
     Director* d = Director::getInstance();
@@ -73,11 +109,23 @@ struct Bench {
     big.table = TableView::create(new NativeSource(100000), Size(100, 120));
     scene->addChild(small.table);
     scene->addChild(big.table);
+
+    ScriptHost* host = ScriptHost::getInstance();
+    jsb::addEngineBindingSets(host);
+    if (!host->start() || !host->evalString(kScriptSource, "bench_table.js")) {
+      std::fprintf(stderr, "bench: the script host did not start\n");
+      std::abort();
+    }
+    scriptSmall.table = scriptTable(host, "smallTable");
+    scriptBig.table = scriptTable(host, "bigTable");
+    if (!scriptSmall.table || !scriptBig.table) std::abort();
+    scene->addChild(scriptSmall.table);
+    scene->addChild(scriptBig.table);
+    all = {&small, &big, &scriptSmall, &scriptBig};
   }
 
   void only(Scroller& s) {
-    small.table->setVisible(&s == &small);
-    big.table->setVisible(&s == &big);
+    for (Scroller* o : all) o->table->setVisible(o == &s);
   }
 };
 
@@ -115,7 +163,31 @@ void BM_TableFrame(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(s.table->numberOfCells());
 }
 
+void BM_ScriptTableFrame(benchmark::State& state) {
+  Bench& b = bench();
+  Scroller& s = state.range(0) == 100 ? b.scriptSmall : b.scriptBig;
+  b.only(s);
+  for (int i = 0; i < 400; ++i) s.frame();
+  for (auto _ : state) s.frame();
+  const int frames = 300;
+  testsupport::AllocationScope scope;
+  for (int i = 0; i < frames; ++i) s.frame();
+  state.counters["allocs_per_frame"] = static_cast<double>(scope.count()) / frames;
+  if (&s == &b.scriptBig) {
+    double bestSmall = 1e30, bestBig = 1e30, bestNative = 1e30;
+    for (int batch = 0; batch < 15; ++batch) {
+      bestSmall = std::min(bestSmall, frameSeconds(b, b.scriptSmall, 200));
+      bestBig = std::min(bestBig, frameSeconds(b, b.scriptBig, 200));
+      bestNative = std::min(bestNative, frameSeconds(b, b.big, 200));
+    }
+    state.counters["ratio"] = bestBig / bestSmall;
+    state.counters["ratio_to_native"] = bestBig / bestNative;
+  }
+  state.counters["rows"] = static_cast<double>(s.table->numberOfCells());
+}
+
 BENCHMARK(BM_TableFrame)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptTableFrame)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
