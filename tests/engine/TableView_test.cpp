@@ -4,6 +4,7 @@
 #include "engine/2d/Layer.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/AutoreleasePool.h"
+#include "engine/base/ScriptHooks.h"
 #include "engine/director/Director.h"
 #include "engine/extensions/ScrollView.h"
 #include "engine/extensions/TableView.h"
@@ -437,6 +438,73 @@ TEST_F(TableTest, ASteadyScrollAllocatesNothingOnceTheQueueIsWarm) {
   }
   EXPECT_EQ(scope.count(), 0u);
   EXPECT_GT(source->asked - asked, 50) << "cells were recycled and asked for during the watch";
+}
+
+}  // namespace
+
+namespace {
+
+// The layer's script touch handling of a plain scroll view, stood in for by a hook that records
+// the phases and answers began as told.
+std::vector<std::string> g_scriptPhases;
+int g_scriptBeganAnswer = 1;
+int recordingLayerTouch(Layer*, TouchPhase phase, Touch*, Event*) {
+  const char* names[] = {"began", "moved", "ended", "cancelled"};
+  g_scriptPhases.push_back(names[static_cast<int>(phase)]);
+  return phase == TouchPhase::Began ? g_scriptBeganAnswer : 0;
+}
+
+class ScriptTouchTest : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    g_scriptPhases.clear();
+    m_previous = ScriptHooks::layerTouch;
+    ScriptHooks::layerTouch = recordingLayerTouch;
+    m_pView = ScrollView::create(Size(200, 200));
+    m_pView->setContainerSize(Size(800, 800));
+    m_pView->setPosition(100, 60);
+    m_pScene->addChild(m_pView);
+  }
+  void TearDown() override {
+    ScriptHooks::layerTouch = m_previous;
+    g_scriptBeganAnswer = 1;
+    TableTest::TearDown();
+  }
+  int (*m_previous)(Layer*, TouchPhase, Touch*, Event*) = nullptr;
+  ScrollView* m_pView = nullptr;
+};
+
+TEST_F(ScriptTouchTest, APlainScrollViewsScriptHandlerSeesTheTouchAndItsTakeOver) {
+  Finger f(1);
+  f.down(200, 160);
+  f.move(185, 160);
+  f.move(160, 160);  // 40 sideways: taken over, the script handler hears a cancel first
+  f.up(160, 160);
+  EXPECT_EQ(g_scriptPhases, (std::vector<std::string>{"began", "moved", "moved", "cancelled", "ended"}));
+}
+
+TEST_F(ScriptTouchTest, AScriptHandlerThatRefusesBeganKeepsTheViewStill) {
+  g_scriptBeganAnswer = 0;
+  Finger f(1);
+  f.down(200, 160);
+  f.drag(200, 160, 200, 60, 4);
+  f.up(200, 60);
+  EXPECT_EQ(m_pView->getContentOffset(), Vec2(0, 0));
+  EXPECT_TRUE(m_pView->getTouches().empty());
+  EXPECT_EQ(g_scriptPhases, (std::vector<std::string>{"began"}));
+}
+
+TEST_F(ScriptTouchTest, TablesLeaveTheScriptTouchHandlingAlone) {
+  auto* source = new RecordingSource(10, Size(100, 40));
+  TableView* t = TableView::create(source, Size(100, 120));
+  t->setPosition(350, 60);
+  m_pScene->addChild(t);
+  Finger f(1);
+  f.down(400, 100);
+  f.drag(400, 100, 440, 60, 4);
+  f.up(440, 60);
+  EXPECT_TRUE(g_scriptPhases.empty());
 }
 
 }  // namespace
