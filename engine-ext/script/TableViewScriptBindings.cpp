@@ -29,16 +29,11 @@ bool failHere(JSContext* cx, int line, const char* function, const char* message
   return fail(cx, kFile, line, function, message);
 }
 
-TableView* thisTable(JSContext* cx, const JS::CallArgs& args) {
-  JS::RootedObject self(cx);
-  if (!args.computeThis(cx, &self)) return nullptr;
-  return nativeAs<TableView>(self);
-}
 
 bool setDataSource(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  TableView* table = thisTable(cx, args);
-  if (!table) return failHere(cx, __LINE__, "js_engine_TableView_setDataSource", kInvalidNativeObject);
+  TableView* table = thisNativeOf<TableView>(CallSite{cx, args, typeRecordOf<TableView>(), __LINE__});
+  if (!table) return false;
   if (argc != 1) return raiseArgCount(cx);
   if (!args[0].isObject())
     return failHere(cx, __LINE__, "js_engine_TableView_setDataSource", kErrorProcessingArguments);
@@ -50,8 +45,8 @@ bool setDataSource(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 bool setDelegate(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  TableView* table = thisTable(cx, args);
-  if (!table) return failHere(cx, __LINE__, "js_engine_TableView_setDelegate", kInvalidNativeObject);
+  TableView* table = thisNativeOf<TableView>(CallSite{cx, args, typeRecordOf<TableView>(), __LINE__});
+  if (!table) return false;
   if (argc != 1) return raiseArgCount(cx, argc, 1);
   if (!args[0].isObject())
     return failHere(cx, __LINE__, "js_engine_TableView_setDelegate", kErrorProcessingArguments);

@@ -5,6 +5,7 @@
 #include "engine/2d/Layer.h"
 #include "engine/platform/AudioEngine.h"
 #include "support/TableTestSupport.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnCase{"at_the_last_page_stays_but_reports", 4, 100.0f, 4, true},
                       TurnCase{"at_the_first_page_stays_but_reports", 0, -100.0f, 0, true},
                       TurnCase{"a_tap_stays", 2, 0.0f, 2, false}),
-    [](const ::testing::TestParamInfo<TurnCase>& i) { return std::string(i.param.label); });
+    testsupport::RowName());
 
 TEST_F(PagedTest, APageModeTableWithoutCellsReportsPageZeroAndScrollsNowhere) {
   TableView* t = makePaged(0);
@@ -183,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VerticalPageCase{"top_down_page_0", TableViewVerticalFillOrder::TopDown, 0},
                       VerticalPageCase{"top_down_page_1", TableViewVerticalFillOrder::TopDown, 1},
                       VerticalPageCase{"top_down_page_4", TableViewVerticalFillOrder::TopDown, 4}),
-    [](const ::testing::TestParamInfo<VerticalPageCase>& i) { return std::string(i.param.label); });
+    testsupport::RowName());
 
 // [SECTION] creation and reload
 
@@ -393,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](RecordingSource*, RecordingDelegate* d) {
                       d->onPageIdx = [](TableView* t, int) { removeTable(t); };
                     }}),
-    [](const ::testing::TestParamInfo<RemovalCase>& i) { return std::string(i.param.label); });
+    testsupport::RowName());
 
 TEST_F(PagedTest, AReloadDuringATouchForgetsTheTouchedCell) {
   auto* source = new RecordingSource(10, Size(320, 40), &m_log);

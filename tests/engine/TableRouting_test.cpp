@@ -4,6 +4,7 @@
 #include "engine/2d/Menu.h"
 #include "engine/2d/MenuItem.h"
 #include "support/TableTestSupport.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"21_up", 0, 21, false, 0},
                       MoveCase{"21_across", 21, 0, false, 0},
                       MoveCase{"21_down", 0, -21, false, 0}),
-    [](const ::testing::TestParamInfo<MoveCase>& i) { return std::string(i.param.label); });
+    testsupport::RowName());
 
 TEST_F(RoutingTest, AReloadDuringATrackedTouchLeavesNoTrackedMenu) {
   Finger f(1);

@@ -10,6 +10,7 @@
 #include "engine/extensions/TableView.h"
 #include "support/AllocationCounter.h"
 #include "support/TableTestSupport.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                       b.down(180, 180);
                     },
                     150, 150}),
-    [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.label); });
+    testsupport::RowName());
 
 TEST_F(TableTest, TwoTouchesZoomBetweenTheScaleLimits) {
   ScrollView* sv = ScrollView::create(Size(200, 200));

@@ -1,6 +1,7 @@
 // The script classes engine.ScrollView, engine.TableView and engine.TableViewCell: their
 // methods' answers and the binding layer's errors, from real scripts.
 #include "support/ScriptFixture.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,6 @@ INSTANTIATE_TEST_SUITE_P(
         testsupport::ScriptCase{"new_cell_has_no_index", "c.getIdx()", true, "4294967295"},
         testsupport::ScriptCase{"cell_index_and_reset", "c.setIdx(4); var a = c.getIdx(); c.reset(); a + ',' + c.getIdx()", true, "4,4294967295"},
         testsupport::ScriptCase{"table_method_on_a_plain_object", "engine.TableView.prototype.getPageIndex.call({})", false, "Invalid Native Object"}),
-    [](const ::testing::TestParamInfo<testsupport::ScriptCase>& i) { return std::string(i.param.name); });
+    testsupport::RowName());
 
 }  // namespace

@@ -5,12 +5,13 @@
 #include "engine-ext/script/ScriptCellAnswer.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/extensions/TableView.h"
 #include "engine/platform/AudioEngine.h"
 #include "engine/script/ScriptBinding.h"
 #include "support/ScriptFixture.h"
 #include "support/TableTestSupport.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 #include <jsapi.h>
@@ -138,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, PageModeAnswerTest,
                                            PageModeCase{"false_answer", "false", false},
                                            PageModeCase{"zero", "0", false},
                                            PageModeCase{"no_function", "", false}),
-                         [](const ::testing::TestParamInfo<PageModeCase>& i) { return std::string(i.param.label); });
+                         testsupport::RowName());
 
 struct CountCase {
   const char* label;
@@ -164,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CountCase{"a_number", "12", 12u}, CountCase{"minus_one_is_capped", "-1", 1000000u},
                       CountCase{"a_string_of_digits", "'7'", 7u}, CountCase{"not_a_number", "'many'", 0u},
                       CountCase{"a_million_and_one", "1000001", 1000000u}),
-    [](const ::testing::TestParamInfo<CountCase>& i) { return std::string(i.param.label); });
+    testsupport::RowName());
 
 struct BadCellCase {
   const char* label;
@@ -200,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadCellCase{"a_number", "5", true}, BadCellCase{"a_string", "'cell'", true},
                       BadCellCase{"null_answer", "null", false}, BadCellCase{"a_plain_object", "{}", false},
                       BadCellCase{"a_node_that_is_no_cell", "new engine.Node()", false}),
-    [](const ::testing::TestParamInfo<BadCellCase>& i) { return std::string(i.param.label); });
+    testsupport::RowName());
 
 TEST_F(TableScriptTest, ATapReachesTheScriptDelegateWithFreshPoints) {
   ASSERT_EQ(value(std::string(kRows) +
