@@ -1,6 +1,9 @@
 #include "engine/2d/MenuItem.h"
 
+#include "engine/2d/LabelAtlas.h"
+#include "engine/2d/LabelProtocol.h"
 #include "engine/2d/Sprite.h"
+#include "engine/2d/TextLabel.h"
 #include "engine/base/ScriptHooks.h"
 #include "engine/platform/AudioEngine.h"
 
@@ -188,6 +191,13 @@ void MenuItemLabel::setLabel(Node* label) {
   m_pLabel = label;
 }
 
+void MenuItemLabel::setString(const std::string& text) {
+  auto* label = dynamic_cast<LabelProtocol*>(m_pLabel);
+  if (!label) return;
+  label->setString(text);
+  setContentSize(m_pLabel->getContentSize());
+}
+
 void MenuItemLabel::activate() {
   if (!m_bEnabled) return;
   setScale(m_fOriginalScale);
@@ -221,6 +231,80 @@ void MenuItemLabel::setEnabled(bool enabled) {
     }
   }
   MenuItem::setEnabled(enabled);
+}
+
+// [SECTION] MenuItemFont
+namespace {
+unsigned int g_fontSize = 32;
+std::string g_fontName = TextLabel::kDefaultFontName;
+}  // namespace
+
+void MenuItemFont::setFontSize(unsigned int size) { g_fontSize = size; }
+unsigned int MenuItemFont::fontSize() { return g_fontSize; }
+void MenuItemFont::setFontName(const std::string& name) { g_fontName = name; }
+const std::string& MenuItemFont::fontName() { return g_fontName; }
+
+MenuItemFont* MenuItemFont::create(const std::string& text) { return create(text, nullptr, nullptr); }
+
+MenuItemFont* MenuItemFont::create(const std::string& text, Ref* target, SEL_MenuHandler selector) {
+  auto* item = new MenuItemFont();
+  if (!item->initWithString(text, target, selector)) {
+    delete item;
+    return nullptr;
+  }
+  item->autorelease();
+  return item;
+}
+
+bool MenuItemFont::initWithString(const std::string& text, Ref* target, SEL_MenuHandler selector) {
+  m_strFontName = g_fontName;
+  m_uFontSize = g_fontSize;
+  TextLabel* label = TextLabel::create(text, m_strFontName, static_cast<float>(m_uFontSize));
+  return label && initWithLabel(label, target, selector);
+}
+
+void MenuItemFont::recreateLabel() {
+  auto* old = dynamic_cast<TextLabel*>(m_pLabel);
+  std::string text = old ? old->getString() : std::string();
+  TextLabel* label = TextLabel::create(text, m_strFontName, static_cast<float>(m_uFontSize));
+  if (label) setLabel(label);
+}
+
+void MenuItemFont::setFontSizeObj(unsigned int size) {
+  if (size == m_uFontSize || size == 0) return;
+  m_uFontSize = size;
+  recreateLabel();
+}
+
+void MenuItemFont::setFontNameObj(const std::string& name) {
+  if (name == m_strFontName) return;
+  m_strFontName = name;
+  recreateLabel();
+}
+
+// [SECTION] MenuItemAtlasFont
+MenuItemAtlasFont* MenuItemAtlasFont::create(const std::string& text, const std::string& charMapFile, int itemWidth,
+                                             int itemHeight, char startChar) {
+  return create(text, charMapFile, itemWidth, itemHeight, startChar, nullptr, nullptr);
+}
+
+MenuItemAtlasFont* MenuItemAtlasFont::create(const std::string& text, const std::string& charMapFile, int itemWidth,
+                                             int itemHeight, char startChar, Ref* target, SEL_MenuHandler selector) {
+  auto* item = new MenuItemAtlasFont();
+  if (!item->initWithString(text, charMapFile, itemWidth, itemHeight, startChar, target, selector)) {
+    delete item;
+    return nullptr;
+  }
+  item->autorelease();
+  return item;
+}
+
+bool MenuItemAtlasFont::initWithString(const std::string& text, const std::string& charMapFile, int itemWidth,
+                                       int itemHeight, char startChar, Ref* target, SEL_MenuHandler selector) {
+  if (itemWidth <= 0 || itemHeight <= 0) return false;
+  LabelAtlas* label = LabelAtlas::create(text, charMapFile, static_cast<unsigned>(itemWidth),
+                                         static_cast<unsigned>(itemHeight), static_cast<unsigned char>(startChar));
+  return label && initWithLabel(label, target, selector);
 }
 
 // [SECTION] MenuItemSprite

@@ -126,6 +126,9 @@ class MenuItemLabel : public MenuItem {
 
   Node* getLabel() const { return m_pLabel; }
   void setLabel(Node* label);
+  // Sets the label's text when the label has one (a TextLabel, a LabelAtlas); the item's size
+  // follows the label's.
+  void setString(const std::string& text);
   const Color3B& getDisabledColor() const { return m_tDisabledColor; }
   void setDisabledColor(const Color3B& color) { m_tDisabledColor = color; }
 
@@ -139,6 +142,41 @@ class MenuItemLabel : public MenuItem {
   Color3B m_tColorBackup{255, 255, 255};
   Color3B m_tDisabledColor{126, 126, 126};
   float m_fOriginalScale = 1.0f;
+};
+
+// A label item with a TextLabel in the shared font of the font items.
+class MenuItemFont : public MenuItemLabel {
+ public:
+  static MenuItemFont* create(const std::string& text);
+  static MenuItemFont* create(const std::string& text, Ref* target, SEL_MenuHandler selector);
+  bool initWithString(const std::string& text, Ref* target, SEL_MenuHandler selector);
+
+  static void setFontSize(unsigned int size);
+  static unsigned int fontSize();
+  static void setFontName(const std::string& name);
+  static const std::string& fontName();
+
+  // This item's own font (the label is made again).
+  void setFontSizeObj(unsigned int size);
+  unsigned int fontSizeObj() const { return m_uFontSize; }
+  void setFontNameObj(const std::string& name);
+  const std::string& fontNameObj() const { return m_strFontName; }
+
+ protected:
+  void recreateLabel();
+  unsigned int m_uFontSize = 32;
+  std::string m_strFontName;
+};
+
+// A label item with a LabelAtlas: characters from a character-map picture.
+class MenuItemAtlasFont : public MenuItemLabel {
+ public:
+  static MenuItemAtlasFont* create(const std::string& text, const std::string& charMapFile, int itemWidth,
+                                   int itemHeight, char startChar);
+  static MenuItemAtlasFont* create(const std::string& text, const std::string& charMapFile, int itemWidth,
+                                   int itemHeight, char startChar, Ref* target, SEL_MenuHandler selector);
+  bool initWithString(const std::string& text, const std::string& charMapFile, int itemWidth, int itemHeight,
+                      char startChar, Ref* target, SEL_MenuHandler selector);
 };
 
 // [SECTION] sprite items

@@ -150,7 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
         testsupport::ScriptCase{"toggle_needs_an_array", "engine.MenuItemToggle.create(a)", false, "Error processing arguments"},
         testsupport::ScriptCase{"callback_target_not_an_object", "a.setCallback(function(){}, 3)", false, "Error processing arguments"},
         testsupport::ScriptCase{"callback_on_a_non_item", "engine.MenuItem.prototype.setCallback.call({}, function(){})", false, "Invalid Native Object"},
-        testsupport::ScriptCase{"no_delegate", "a.getDelegate()", true, "null"}),
+        testsupport::ScriptCase{"no_delegate", "a.getDelegate()", true, "null"},
+        testsupport::ScriptCase{"font_item", "var f = engine.MenuItemFont.create('Go'); f.setString('Stop'); f.getLabel().getString()", true, "Stop"},
+        testsupport::ScriptCase{"font_size", "engine.MenuItemFont.setFontSize(18); engine.MenuItemFont.create('x').fontSizeObj()", true, "18"},
+        testsupport::ScriptCase{"atlas_font_start_char", "engine.MenuItemAtlasFont.create('1', 'red.png', 6, 8, '01')", false, "Error processing arguments"},
+        testsupport::ScriptCase{"atlas_font_item", "engine.MenuItemAtlasFont.create('10', 'red.png', 6, 8, '0').getContentSize().width", true, "12"}),
     [](const ::testing::TestParamInfo<testsupport::ScriptCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

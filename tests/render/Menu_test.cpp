@@ -1,10 +1,12 @@
 // Menus and menu items through real touches from the director's touch dispatcher, on a running
 // scene with real GL: tracking, selection and activation, the click sound, the item kinds,
 // delegates, and handlers that tear down their own item or menu.
+#include "engine/2d/LabelAtlas.h"
 #include "engine/2d/Menu.h"
 #include "engine/2d/MenuItem.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/Sprite.h"
+#include "engine/2d/TextLabel.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/director/Director.h"
 #include "engine/base/TouchDispatcher.h"
@@ -279,6 +281,7 @@ struct SoundRow {
 
 class MenuSoundTest : public MenuTest, public ::testing::WithParamInterface<SoundRow> {
  public:
+  using MenuTest::writePicture;
   std::string file(const char* name) {
     return writePicture(name, 10, 10, testsupport::fillRgba(10, 10, {10, 200, 10, 255}));
   }
@@ -328,9 +331,24 @@ const SoundCase kToggle{"toggle", [](MenuTest* f, Ref* t, SEL_MenuHandler s) -> 
                           return MenuItemToggle::createWithTarget(t, s, {on, off});
                         }};
 
+const SoundCase kFont{"font", [](MenuTest*, Ref* t, SEL_MenuHandler s) -> MenuItem* {
+                        return MenuItemFont::create("Go", t, s);
+                      }};
+// A character map of two 8x8 tiles, "0" then "1".
+std::string charMap(MenuSoundTest* f) {
+  std::vector<uint8_t> px = testsupport::fillRgba(16, 8, {200, 0, 0, 255});
+  for (int y = 0; y < 8; ++y)
+    for (int x = 8; x < 16; ++x) px[(y * 16 + x) * 4 + 0] = 0, px[(y * 16 + x) * 4 + 2] = 200;
+  return f->writePicture("digits.png", 16, 8, px);
+}
+const SoundCase kAtlasFont{"atlas_font", [](MenuTest* f, Ref* t, SEL_MenuHandler s) -> MenuItem* {
+                             auto* self = static_cast<MenuSoundTest*>(f);
+                             return MenuItemAtlasFont::create("1001", charMap(self), 8, 8, '0', t, s);
+                           }};
+
 std::vector<SoundRow> soundRows() {
   std::vector<SoundRow> rows;
-  for (const SoundCase& k : {kPlain, kSprite, kImage, kLabel, kToggle})
+  for (const SoundCase& k : {kPlain, kSprite, kImage, kLabel, kToggle, kFont, kAtlasFont})
     for (const char* name : {"-", "", "null", static_cast<const char*>(nullptr)}) rows.push_back({k, name});
   return rows;
 }
@@ -510,6 +528,47 @@ TEST_F(MenuTest, LabelItemZoomsWhileSelectedAndGreysWhenDisabled) {
   EXPECT_EQ((Color3B{126, 126, 126}), sprite->getColor());
   item->setEnabled(true);
   EXPECT_EQ((Color3B{255, 255, 255}), sprite->getColor());
+}
+
+TEST_F(MenuTest, AtlasFontItemDrawsItsCharactersFromTheMap) {
+  std::vector<uint8_t> px = testsupport::fillRgba(16, 8, {200, 0, 0, 255});
+  for (int y = 0; y < 8; ++y)
+    for (int x = 8; x < 16; ++x) px[(y * 16 + x) * 4 + 0] = 0, px[(y * 16 + x) * 4 + 2] = 200;
+  std::string map = writePicture("digits.png", 16, 8, px);
+  auto* item = MenuItemAtlasFont::create("10", map, 8, 8, '0', m_target, menu_selector(Target::tapped));
+  ASSERT_NE(nullptr, item);
+  m_target->names[item] = "digits";
+  EXPECT_EQ(Size(16, 8), item->getContentSize());
+  scene()->addChild(Menu::createWithItem(item));  // centred: x 152..168, y 116..124
+  drawFrames(1);
+  EXPECT_EQ((Rgba8{0, 0, 200, 255}), pixelAt(156, 120)) << "'1' is the second tile";
+  EXPECT_EQ((Rgba8{200, 0, 0, 255}), pixelAt(164, 120)) << "'0' is the first";
+  item->setString("1x1");  // 'x' is outside the map: a gap
+  EXPECT_EQ(Size(24, 8), item->getContentSize());
+  drawFrames(1);
+  EXPECT_EQ((Rgba8{0, 0, 200, 255}), pixelAt(152, 120));
+  EXPECT_EQ((Rgba8{0, 0, 0, 255}), pixelAt(160, 120));
+  down(166, 120);
+  up(166, 120);
+  EXPECT_EQ(std::vector<std::string>{"digits!"}, m_log);
+}
+
+TEST_F(MenuTest, FontItemsTakeTheSharedFontAndTheirOwn) {
+  MenuItemFont::setFontSize(20);
+  auto* item = MenuItemFont::create("Start");
+  ASSERT_NE(nullptr, item);
+  auto* label = dynamic_cast<TextLabel*>(item->getLabel());
+  ASSERT_NE(nullptr, label);
+  EXPECT_FLOAT_EQ(20.0f, label->getFontSize());
+  float small = item->getContentSize().width;
+  item->setFontSizeObj(40);
+  label = dynamic_cast<TextLabel*>(item->getLabel());
+  EXPECT_FLOAT_EQ(40.0f, label->getFontSize());
+  EXPECT_EQ("Start", label->getString());
+  EXPECT_GT(item->getContentSize().width, small * 1.5f);
+  item->setString("Go");
+  EXPECT_EQ("Go", label->getString());
+  MenuItemFont::setFontSize(32);
 }
 
 TEST_F(MenuTest, UserDataAndObject) {

@@ -2,8 +2,13 @@
 //   MenuItem (NodeRGBA)           create([callback[, target]]), activate, selected, unselected,
 //                                 setEnabled, isEnabled, isSelected, rect, getDelegate,
 //                                 SetClickMusicName, getClickMusicName, setCallback(fn[, target])
-//   MenuItemLabel (MenuItem)      create(label[, callback[, target]]), getLabel, setLabel,
+//   MenuItemLabel (MenuItem)      create(label[, callback[, target]]), getLabel, setLabel, setString,
 //                                 setDisabledColor, getDisabledColor
+//   MenuItemFont (MenuItemLabel)  create(text[, callback[, target]]), setFontSizeObj,
+//                                 fontSizeObj, setFontNameObj, fontNameObj; statics
+//                                 setFontSize, fontSize, setFontName, fontName
+//   MenuItemAtlasFont (MenuItemLabel) create(text, charMapFile, itemWidth, itemHeight,
+//                                 startChar[, callback[, target]]) (startChar a one-letter text)
 //   MenuItemSprite (MenuItem)     create(normal, selected[, disabled][, callback[, target]])
 //   MenuItemImage (MenuItemSprite) create(normalFile, selectedFile[, disabledFile][, callback[, target]])
 //   MenuItemToggle (MenuItem)     create(items[, callback[, target]]) (an array of items),
@@ -55,7 +60,9 @@ namespace {
 namespace jsb = engine::jsb;
 using engine::Menu;
 using engine::MenuItem;
+using engine::MenuItemAtlasFont;
 using engine::MenuItemDelegate;
+using engine::MenuItemFont;
 using engine::MenuItemImage;
 using engine::MenuItemLabel;
 using engine::MenuItemSprite;
@@ -259,17 +266,75 @@ bool labelCreate(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 void labelSetLabel(MenuItemLabel* self, Node* label) { self->setLabel(label); }
+void labelSetString(MenuItemLabel* self, std::string text) { self->setString(text); }
 Node* labelGetLabel(MenuItemLabel* self) { return self->getLabel(); }
 void labelSetDisabledColor(MenuItemLabel* self, const engine::Color3B& c) { self->setDisabledColor(c); }
 engine::Color3B labelGetDisabledColor(MenuItemLabel* self) { return self->getDisabledColor(); }
 
 const JSFunctionSpec kLabelMethods[] = {
     JSB_METHOD("setLabel", MenuItemLabel, &labelSetLabel, 1),
+    JSB_METHOD("setString", MenuItemLabel, &labelSetString, 1),
     JSB_METHOD("getLabel", MenuItemLabel, &labelGetLabel, 0),
     JSB_METHOD("setDisabledColor", MenuItemLabel, &labelSetDisabledColor, 1),
     JSB_METHOD("getDisabledColor", MenuItemLabel, &labelGetDisabledColor, 0),
     JS_FS_END};
 const JSFunctionSpec kLabelStatics[] = {JSB_NATIVE("create", labelCreate, 3), JS_FS_END};
+
+// [SECTION] MenuItemFont, MenuItemAtlasFont
+bool fontCreate(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  jsb::CallSite site{cx, args, recordOf<engine::MenuItemFont>(), __LINE__};
+  if (argc < 1 || argc > 3) return jsb::raiseArgCount(cx);
+  std::string text;
+  if (!stringArg(site, 0, &text)) return false;
+  JS::RootedObject fn(cx), target(cx);
+  if (!readCallback(site, 1, &fn, &target)) return false;
+  engine::MenuItemFont* item = engine::MenuItemFont::create(text);
+  if (item) installCallback(cx, item, fn, target);
+  return returnItem(cx, args, item);
+}
+
+bool atlasFontCreate(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  jsb::CallSite site{cx, args, recordOf<engine::MenuItemAtlasFont>(), __LINE__};
+  if (argc < 5 || argc > 7) return jsb::raiseArgCount(cx);
+  std::string text, map, start;
+  jsb::Arg<int32_t> w, h;
+  if (!stringArg(site, 0, &text) || !stringArg(site, 1, &map)) return false;
+  if (w.convert(site, args[2]) != jsb::ArgStatus::Ok || h.convert(site, args[3]) != jsb::ArgStatus::Ok)
+    return site.fail(jsb::kErrorProcessingArguments);
+  if (!stringArg(site, 4, &start)) return false;
+  if (start.size() != 1) return site.fail(jsb::kErrorProcessingArguments);
+  JS::RootedObject fn(cx), target(cx);
+  if (!readCallback(site, 5, &fn, &target)) return false;
+  engine::MenuItemAtlasFont* item = engine::MenuItemAtlasFont::create(text, map, w.get(), h.get(), start[0]);
+  if (item) installCallback(cx, item, fn, target);
+  return returnItem(cx, args, item);
+}
+
+void fontSetSize(uint32_t size) { engine::MenuItemFont::setFontSize(size); }
+uint32_t fontGetSize() { return engine::MenuItemFont::fontSize(); }
+void fontSetName(std::string name) { engine::MenuItemFont::setFontName(name); }
+std::string fontGetName() { return engine::MenuItemFont::fontName(); }
+void fontSetSizeObj(engine::MenuItemFont* self, uint32_t size) { self->setFontSizeObj(size); }
+uint32_t fontSizeObj(engine::MenuItemFont* self) { return self->fontSizeObj(); }
+void fontSetNameObj(engine::MenuItemFont* self, std::string name) { self->setFontNameObj(name); }
+std::string fontNameObj(engine::MenuItemFont* self) { return self->fontNameObj(); }
+
+const JSFunctionSpec kFontMethods[] = {
+    JSB_METHOD("setFontSizeObj", engine::MenuItemFont, &fontSetSizeObj, 1),
+    JSB_METHOD("fontSizeObj", engine::MenuItemFont, &fontSizeObj, 0),
+    JSB_METHOD("setFontNameObj", engine::MenuItemFont, &fontSetNameObj, 1),
+    JSB_METHOD("fontNameObj", engine::MenuItemFont, &fontNameObj, 0),
+    JS_FS_END};
+const JSFunctionSpec kFontStatics[] = {
+    JSB_NATIVE("create", fontCreate, 3),
+    JSB_STATIC("setFontSize", engine::MenuItemFont, &fontSetSize, 1),
+    JSB_STATIC("fontSize", engine::MenuItemFont, &fontGetSize, 0),
+    JSB_STATIC("setFontName", engine::MenuItemFont, &fontSetName, 1),
+    JSB_STATIC("fontName", engine::MenuItemFont, &fontGetName, 0),
+    JS_FS_END};
+const JSFunctionSpec kAtlasFontStatics[] = {JSB_NATIVE("create", atlasFontCreate, 7), JS_FS_END};
 
 // [SECTION] MenuItemSprite, MenuItemImage
 // create(a, b[, c][, callback[, target]]): the images (nodes or file names) end at the first
@@ -424,6 +489,12 @@ void registerMenuClasses(JSContext* cx, JS::HandleObject global) {
   jsb::registerClass<MenuItemLabel, MenuItem>(
       cx, ns, classNames("MenuItemLabel", "engine::MenuItemLabel", "js_engine_MenuItemLabel_"),
       jsb::noConstructor, kLabelMethods, kLabelStatics);
+  jsb::registerClass<MenuItemFont, MenuItemLabel>(
+      cx, ns, classNames("MenuItemFont", "engine::MenuItemFont", "js_engine_MenuItemFont_"), jsb::noConstructor,
+      kFontMethods, kFontStatics);
+  jsb::registerClass<MenuItemAtlasFont, MenuItemLabel>(
+      cx, ns, classNames("MenuItemAtlasFont", "engine::MenuItemAtlasFont", "js_engine_MenuItemAtlasFont_"),
+      jsb::noConstructor, nullptr, kAtlasFontStatics);
   jsb::registerClass<MenuItemSprite, MenuItem>(
       cx, ns, classNames("MenuItemSprite", "engine::MenuItemSprite", "js_engine_MenuItemSprite_"),
       jsb::noConstructor, kSpriteMethods, kSpriteStatics);
