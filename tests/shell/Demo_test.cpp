@@ -207,6 +207,44 @@ TEST_F(DemoTest, RecordFileListsTheJavaCallsAndTheAudioCallsInOrder) {
   EXPECT_TRUE(bridge) << "the start-up's bridge calls (module, action, text) are listed:\n" << all.str();
 }
 
+// The host's text and delete events reach a script's text field through the keyboard stand-in;
+// the script opens each new text as a link, so the record file shows what arrived.
+TEST_F(DemoTest, TextEventsReachTheAttachedTextField) {
+  std::string data = m_dir.file("demo-data");
+  std::string out = m_dir.file("out");
+  std::string generate = "python3 '" GAME_SOURCE_DIR "/demo/tools/make-demo-data' '" + data + "'";
+  ASSERT_EQ(0, std::system(generate.c_str())) << generate;
+  {
+    std::ofstream main(data + "/js/BasicJs/main.js", std::ios::trunc);
+    main << "var scene = engine.Scene.create();\n"
+            "var field = engine.TextField.create('type here', 'DejaVu Sans', 20);\n"
+            "scene.addChild(field);\n"
+            "engine.Director.getInstance().replaceScene(scene);\n"
+            "field.attachWithIME();\n"
+            "var last = String(field.getString());  // (an empty text reads as null)\n"
+            "field.schedule(function () {\n"
+            "  var now = String(field.getString());\n"
+            "  if (now !== last) { last = now; qx.PlatformManager.openURL('typed:' + now); }\n"
+            "});\n";
+  }
+  std::filesystem::create_directories(out);
+  std::string record = out + "/calls.txt";
+  int status = runHost({"--library", GAME_SO_PATH, "--resources", data, "--writable", out + "/writable", "--size",
+                        "640x360", "--frames", "12", "--events",
+                        "5:text:%ED%95%9C%EA%B8%80,7:delete,9:text:o%2Ck", "--record", record, "--no-wait"});
+  ASSERT_EQ(0, status);
+  std::ifstream in(record);
+  std::vector<std::string> typed;
+  std::string all;
+  for (std::string line; std::getline(in, line);) {
+    all += line + "\n";
+    const std::string prefix = "java\tPlatformGame.jniOpenUrl\ttyped:";
+    if (line.rfind(prefix, 0) == 0) typed.push_back(line.substr(prefix.size()));
+  }
+  EXPECT_EQ((std::vector<std::string>{"\xED\x95\x9C\xEA\xB8\x80", "\xED\x95\x9C", "\xED\x95\x9Co,k"}), typed)
+      << all;
+}
+
 // Typed text in the event list is percent-encoded UTF-8.
 struct TextEventCase {
   const char* label;
