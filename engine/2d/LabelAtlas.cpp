@@ -1,7 +1,7 @@
 #include "engine/2d/LabelAtlas.h"
 
 #include "engine/2d/TextureAtlas.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/renderer/Texture.h"
 
 namespace engine {

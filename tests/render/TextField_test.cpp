@@ -4,7 +4,7 @@
 #include "engine/2d/Scene.h"
 #include "engine/2d/TextField.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/IMEDispatcher.h"
 #include "engine/base/TouchDispatcher.h"
 #include "engine/extensions/EditBox.h"
