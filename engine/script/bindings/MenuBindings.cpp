@@ -16,7 +16,8 @@
 //   Menu (Layer)                  create(item, ...) or create(items), getMenuSate, isEnabled,
 //                                 setEnabled, alignItemsVertically([padding]),
 //                                 alignItemsHorizontally([padding])
-//   MenuItemDelegate              the script object getDelegate answers for a native delegate
+//   MenuItemDelegate              the script object getDelegate answers for a native delegate:
+//                                 selectMenuItemCallback(item, selected) calls the native one
 // A callback is the item's script tap handler: called at each activation, after the target's
 // selector, with the item as argument and `target` (or the item) as this. It is rooted by the
 // item and released with it or when replaced. The menu-item `setDelegate` is a hand-written
@@ -479,6 +480,10 @@ const JSFunctionSpec kMenuMethods[] = {
     JS_FS_END};
 const JSFunctionSpec kMenuStatics[] = {JSB_NATIVE("create", menuCreate, 0), JS_FS_END};
 
+void delegateSelect(MenuItemDelegate* self, MenuItem* item, bool selected) { self->selectMenuItemCallback(item, selected); }
+const JSFunctionSpec kDelegateMethods[] = {
+    JSB_METHOD("selectMenuItemCallback", MenuItemDelegate, &delegateSelect, 2), JS_FS_END};
+
 // [SECTION] registration
 void registerMenuClasses(JSContext* cx, JS::HandleObject global) {
   using namespace engine;
@@ -508,7 +513,7 @@ void registerMenuClasses(JSContext* cx, JS::HandleObject global) {
                                   jsb::countedConstructor<Menu, 0>, kMenuMethods, kMenuStatics);
   jsb::registerClass<MenuItemDelegate>(
       cx, ns, classNames("MenuItemDelegate", "engine::MenuItemDelegate", "js_engine_MenuItemDelegate_"),
-      jsb::noConstructor, nullptr, nullptr);
+      jsb::noConstructor, kDelegateMethods, nullptr);
 }
 
 // A destroyed delegate loses its script object, so a kept one answers "Invalid Native Object".

@@ -9,7 +9,8 @@
 //                          setFont(name, size), setFontColor, setPlaceholderFontColor,
 //                          setMaxLength/getMaxLength, setTextAlignment(int), openKeyboard,
 //                          closeKeyboard, isEditing, getDelegate
-//   TextFieldDelegate, EditBoxDelegate   the script objects getDelegate answers
+//   TextFieldDelegate, EditBoxDelegate   the script objects getDelegate answers; their
+//                          onTextFieldAttachWithIME(field) / editBoxReturn(box) call the native one
 // Alignments are integers: 0 left, 1 centre, 2 right; others are "Error processing arguments".
 // The delegates' setDelegate methods are hand-written additions of the game (their own sets).
 #include "engine/2d/TextField.h"
@@ -182,6 +183,13 @@ const JSFunctionSpec kBoxMethods[] = {
     JS_FS_END};
 const JSFunctionSpec kBoxStatics[] = {JSB_NATIVE("create", boxCreate, 2), JS_FS_END};
 
+bool fieldDelegateAttach(TextFieldDelegate* self, TextField* field) { return self->onTextFieldAttachWithIME(field); }
+void boxDelegateReturn(EditBoxDelegate* self, EditBox* box) { self->editBoxReturn(box); }
+const JSFunctionSpec kFieldDelegateMethods[] = {
+    JSB_METHOD("onTextFieldAttachWithIME", TextFieldDelegate, &fieldDelegateAttach, 1), JS_FS_END};
+const JSFunctionSpec kBoxDelegateMethods[] = {JSB_METHOD("editBoxReturn", EditBoxDelegate, &boxDelegateReturn, 1),
+                                              JS_FS_END};
+
 // [SECTION] registration
 void registerTextInputClasses(JSContext* cx, JS::HandleObject global) {
   JS::RootedObject ns(cx, jsb::engineNamespace(cx, global));
@@ -195,10 +203,10 @@ void registerTextInputClasses(JSContext* cx, JS::HandleObject global) {
                                             jsb::noConstructor, kBoxMethods, kBoxStatics);
   jsb::registerClass<TextFieldDelegate>(
       cx, ns, classNames("TextFieldDelegate", "engine::TextFieldDelegate", "js_engine_TextFieldDelegate_"),
-      jsb::noConstructor, nullptr, nullptr);
+      jsb::noConstructor, kFieldDelegateMethods, nullptr);
   jsb::registerClass<EditBoxDelegate>(
       cx, ns, classNames("EditBoxDelegate", "engine::EditBoxDelegate", "js_engine_EditBoxDelegate_"),
-      jsb::noConstructor, nullptr, nullptr);
+      jsb::noConstructor, kBoxDelegateMethods, nullptr);
 }
 
 const bool kRegistered = (jsb::addToBindingSet(jsb::BindingSet::Extension, registerTextInputClasses), true);
