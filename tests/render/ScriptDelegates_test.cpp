@@ -9,7 +9,7 @@
 #include "engine/2d/MenuItem.h"
 #include "engine/2d/TextField.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/base/IMEDispatcher.h"
 #include "engine/base/TouchDispatcher.h"
 #include "engine/platform/AudioEngine.h"
