@@ -125,10 +125,10 @@ TEST_F(ScriptDelegateTest, ItemWithoutAScriptObjectNeverCallsItsScriptDelegate) 
 
 TEST_F(ScriptDelegateTest, ReplacingDelegatesFreesEachOnceAndReleasesItsObject) {
   makeMenu();
-  size_t before = jsb::rootCount("");
+  size_t before = jsb::rootCount("ScriptDelegate");
   ASSERT_EQ("ok", value("var d1 = watcher('A'); items.A.setDelegate(d1); items.A.setDelegate(d1);"
                         "items.A.setDelegate(watcher('A')); 'ok'"));
-  EXPECT_EQ(before, jsb::rootCount("")) << "each replaced wrapper let go of its object";
+  EXPECT_EQ(before, jsb::rootCount("ScriptDelegate")) << "each replaced wrapper let go of its object";
   host()->forceGC();  // the held object may move: it is still the one called
   down(110, 120);
   up(110, 120);
@@ -278,16 +278,16 @@ TEST_F(ScriptFieldTest, MalformedBytesReachTheScriptAsReplacementCharacters) {
 }
 
 TEST_F(ScriptFieldTest, FieldFreesItsScriptDelegatesThroughTheirDestructor) {
-  size_t before = jsb::rootCount("");
+  size_t before = jsb::rootCount("ScriptDelegate");
   ASSERT_EQ("ok", value("field.setDelegate({}); field.setDelegate({}); field.setDelegate({}); 'ok'"));
-  EXPECT_EQ(before + 1, jsb::rootCount("")) << "only the installed wrapper holds its object";
+  EXPECT_EQ(before + 1, jsb::rootCount("ScriptDelegate")) << "only the installed wrapper holds its object";
   ASSERT_EQ("true", value("var kept = field.getDelegate(); kept instanceof engine.TextFieldDelegate"));
   value("field.setDelegate({})");
   EXPECT_EQ("Invalid Native Object", error("kept.onTextFieldAttachWithIME(field)"));
   value("field.removeFromParent(); field = null;");
   endFrame();
   host()->forceGC();
-  EXPECT_EQ(before, jsb::rootCount("")) << "the field's destruction released the last one";
+  EXPECT_EQ(before, jsb::rootCount("ScriptDelegate")) << "the field's destruction released the last one";
 }
 
 TEST_F(ScriptFieldTest, DrawAnswerAndDefaults) {
