@@ -1,6 +1,7 @@
 #include "Classes/GameApplication.h"
 
 #include "Classes/LaunchScene.h"
+#include "Classes/Loader.h"
 #include "Classes/common/ZynFilePlatform.h"
 #include "Classes/platform/PlatformManager.h"
 #include "Classes/platform/ZynGameAnalyticsMgr.h"
@@ -8,6 +9,7 @@
 #include "Classes/update/ZynAssetsMgr.h"
 #include "android/platform-mgr/native/NativeModule.h"
 #include "engine-ext/script/ScriptCellAnswer.h"
+#include "engine/2d/Scene.h"
 #include "engine/base/Log.h"
 #include "engine/base/NotificationCenter.h"
 #include "engine/base/ScriptEngineManager.h"
@@ -161,10 +163,33 @@ bool GameApplication::LaunchGameInit() {
   return true;
 }
 
-// This build has no notice scene (it would show the stored notice pictures and go on to the
-// launch scene when the player confirms): go on to the launch scene at once rather than leave the
-// player with no scene at all.
 void GameApplication::gotoWebViewScene() {
-  engine::log("GameApplication: the notice scene is not part of this build; showing the launch scene");
-  gotoLanuchScene();
+  Director* director = Director::getInstance();
+  GLView* view = director->getOpenGLView() ? director->getOpenGLView() : GLView::getInstance();
+  engine::Size design(480.0f, 320.0f);
+  designSizeForFrame(view->getFrameSize(), &design);
+  const float W = design.width;
+
+  engine::Node* layer = Loader::load(kNoticeSceneFile);
+  if (!layer) {
+    // Without its scene file the notice scene would have no confirm button and the game could
+    // never start: go on to the launch scene.
+    engine::log("GameApplication: the notice scene cannot be read from %s; showing the launch scene", kNoticeSceneFile);
+    gotoLanuchScene();
+    return;
+  }
+  engine::Scene* scene = engine::Scene::create();
+  if (!scene) return;
+  scene->addChild(layer);
+  // The layer is laid out for a width of 480.
+  if (W < 480.0f) {
+    layer->setPosition(engine::Vec2(W * 0.5f - 240.0f, 0.0f));
+    layer->setScale(W / 480.0f);
+  } else if (W > 480.0f) {
+    layer->setPosition(engine::Vec2(W * 0.5f - 240.0f, 0.0f));
+  }
+  if (director->getRunningScene())
+    director->replaceScene(scene);
+  else
+    director->runWithScene(scene);
 }

@@ -17,7 +17,11 @@ class GameApplication : private engine::Application {
 
   // Shows the launch scene (it builds itself from the launch sheet).
   static void gotoLanuchScene();
-  // Shows the notice scene with the stored notice pictures.
+  // The notice scene's file (game data).
+  static constexpr const char* kNoticeSceneFile = "lyt/BasicCpp/WebView/WebViewLayer.lyti";
+  // Shows the notice scene with the stored notice pictures (WebViewLayer, read from
+  // kNoticeSceneFile and laid out for a width of 480); when the file cannot be read, the launch
+  // scene instead.
   static void gotoWebViewScene();
   // The game initialisation: registers the script binding sets, starts the script host, creates
   // the updater, starts the online SDK, pushes "LOAD_CLIENT" and "WQZ_SDK_INIT", makes the host

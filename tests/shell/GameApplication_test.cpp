@@ -3,6 +3,7 @@
 // background and foreground order, and the game initialisation on the launch scene's second frame.
 #include "Classes/GameApplication.h"
 #include "Classes/LaunchScene.h"
+#include "Classes/WebViewLayer.h"
 #include "Classes/common/ZynProfile.h"
 #include "ShellFixture.h"
 #include "engine/director/Director.h"
@@ -185,13 +186,18 @@ TEST_P(FirstScene, IsTheNoticeSceneOnlyForAStoredExistingSlotZeroPicture) {
   if (c.storeIndex) store->setIntegerForKey("WEB_PIC_INDEX_0", c.index);
   if (c.storedPath) store->setStringForKey("WEB_PIC_FILE_PATH_0", c.storedPath);
   if (c.existingFile) files->writable.write(c.existingFile, "picture");
-  android_log::Capture log(false);
+  files->package.write("lyt/BasicCpp/WebView/WebViewLayer.lyti",
+                       "<lyti version=\"1\"><Layer class=\"WebViewLayer\"/></lyti>");
   start();
   renderer->render();
-  // This build has no notice scene: choosing it goes on to the launch scene, so the player always
-  // gets a scene; the choice itself shows in the log.
-  EXPECT_EQ(c.notice, log.contains("the notice scene is not part of this build"));
-  EXPECT_NE(nullptr, dynamic_cast<LaunchScene*>(Director::getInstance()->getRunningScene()));
+  engine::Scene* running = Director::getInstance()->getRunningScene();
+  ASSERT_NE(running, nullptr);
+  if (c.notice) {
+    ASSERT_EQ(running->getChildrenCount(), 1u);
+    EXPECT_NE(nullptr, dynamic_cast<WebViewLayer*>(running->getChildren()[0])) << "the notice scene";
+  } else {
+    EXPECT_NE(nullptr, dynamic_cast<LaunchScene*>(running)) << "the launch scene";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -128,6 +128,16 @@ void Renderer::render(int frames) {
 
 void Renderer::pause() { call("pause", "()V"); }
 
+void Renderer::touchBegin(int id, float x, float y) {
+  call("touchBegin", "(IFF)V", static_cast<jint>(id), static_cast<jdouble>(x), static_cast<jdouble>(y));
+}
+void Renderer::touchMove(int id, float x, float y) {
+  call("touchMove", "(IFF)V", static_cast<jint>(id), static_cast<jdouble>(x), static_cast<jdouble>(y));
+}
+void Renderer::touchEnd(int id, float x, float y) {
+  call("touchEnd", "(IFF)V", static_cast<jint>(id), static_cast<jdouble>(x), static_cast<jdouble>(y));
+}
+
 void Renderer::resume() { call("resume", "()V"); }
 
 void Renderer::saveFrame(const std::string& path) {

@@ -62,6 +62,10 @@ class Renderer {
   void pause();
   void resume();
   void saveFrame(const std::string& path);
+  // Touches in surface pixels from the top left, as the host passes them.
+  void touchBegin(int id, float x, float y);
+  void touchMove(int id, float x, float y);
+  void touchEnd(int id, float x, float y);
 
  private:
   void call(const char* name, const char* sig, ...);
