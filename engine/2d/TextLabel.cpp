@@ -1,8 +1,13 @@
 #include "engine/2d/TextLabel.h"
 
-#include "engine/director/Director.h"
+#include "engine/2d/Menu.h"
+#include "engine/2d/RenderTexture.h"
 #include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/renderer/Image.h"
 #include "engine/renderer/Texture.h"
+
+#include <cmath>
 
 namespace engine {
 
@@ -17,7 +22,19 @@ Size nonNegative(const Size& s) {
   return Size(s.width > 0.0f ? s.width : 0.0f, s.height > 0.0f ? s.height : 0.0f);
 }
 
+MarkupLabelMaker g_markupLabelMaker = nullptr;
+
 }  // namespace
+
+void TextLabel::setMarkupLabelMaker(MarkupLabelMaker maker) { g_markupLabelMaker = maker; }
+MarkupLabelMaker TextLabel::getMarkupLabelMaker() { return g_markupLabelMaker; }
+
+bool TextLabel::textHoldsMarkup(const std::string& text) {
+  size_t lt = text.find('<');
+  if (lt == std::string::npos) return false;
+  size_t gt = text.find('>');
+  return gt != std::string::npos && gt > lt;
+}
 
 TextLabel* TextLabel::create() {
   auto* label = new TextLabel();
@@ -50,7 +67,12 @@ TextLabel* TextLabel::create(const std::string& text, const std::string& fontNam
 }
 
 TextLabel::TextLabel() = default;
-TextLabel::~TextLabel() = default;
+
+TextLabel::~TextLabel() {
+  if (m_pRichTextLabel) m_pRichTextLabel->markupNode()->release();
+  delete m_pLinkDelegate;
+  for (RichTextLabelDelegate* d : m_vecRetiredDelegates) delete d;
+}
 
 bool TextLabel::init() {
   return initWithString("", kDefaultFontName, kDefaultFontSize, Size::ZERO, TextHAlignment::LEFT,
@@ -119,23 +141,171 @@ void TextLabel::setVerticalAlignment(TextVAlignment alignment) {
 // [SECTION] Rendering ----------------------------------------------------------------------------
 
 bool TextLabel::updateTexture() {
-  const float scale = contentScale();
-  if (m_strString.empty()) {
-    setTexture(nullptr);
-    setTextureRect(Rect(0, 0, m_tDimensions.width, m_tDimensions.height));
-    return true;
+  if (g_markupLabelMaker && textHoldsMarkup(m_strString)) {
+    if (!updateMarkupTexture()) return false;
+  } else {
+    const float scale = contentScale();
+    if (m_strString.empty()) {
+      setTexture(nullptr);
+      setTextureRect(Rect(0, 0, m_tDimensions.width, m_tDimensions.height));
+    } else {
+      auto* texture = new Texture();
+      if (!texture->initWithString(m_strString, m_strFontName, m_fFontSize * scale, m_tDimensions * scale,
+                                   m_eHAlignment, m_eVAlignment)) {
+        texture->release();
+        return false;
+      }
+      setTexture(texture);
+      texture->release();
+      Size size = texture->getContentSize();
+      setTextureRect(Rect(0, 0, size.width, size.height));
+    }
+    // Plain text now: the links of an earlier markup text go with its rich label.
+    dropRichTextLabel();
   }
-  auto* texture = new Texture();
-  if (!texture->initWithString(m_strString, m_strFontName, m_fFontSize * scale, m_tDimensions * scale, m_eHAlignment,
-                               m_eVAlignment)) {
-    texture->release();
+  if (m_bStroke) createStrokeLabel(this, m_tStrokeColor, m_nStrokeStep);
+  return true;
+}
+
+bool TextLabel::updateMarkupTexture() {
+  MarkupLabel* rich = g_markupLabelMaker(m_strString, m_tDimensions, m_eHAlignment, m_strFontName, m_fFontSize,
+                                         Color3B(255, 255, 255));
+  if (rich == nullptr) return false;
+  rich->setMarkupVAlignment(m_eVAlignment);
+  Texture* texture = rich->markupTexture();
+  // A rich label whose picture could not be made changes nothing here.
+  if (texture == nullptr) {
+    log("TextLabel: the rich text has no picture; the label keeps what it showed");
     return false;
   }
+  rich->setMarkupDelegate(this);
+  rich->markupNode()->retain();
   setTexture(texture);
-  texture->release();
   Size size = texture->getContentSize();
   setTextureRect(Rect(0, 0, size.width, size.height));
+  setBlendFunc(BlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA});
+  if (Menu* menu = rich->markupLinkMenu()) {
+    if (menu->getParent()) menu->removeFromParentAndCleanup(true);
+    addChild(menu);
+  }
+  dropRichTextLabel();
+  m_pRichTextLabel = rich;
   return true;
+}
+
+void TextLabel::dropRichTextLabel() {
+  if (m_pRichTextLabel == nullptr) return;
+  MarkupLabel* old = m_pRichTextLabel;
+  m_pRichTextLabel = nullptr;
+  if (Menu* menu = old->markupLinkMenu()) {
+    if (menu->getParent() == this) removeChild(menu, true);
+  }
+  old->setMarkupDelegate(nullptr);
+  old->markupNode()->release();
+}
+
+// [SECTION] Stroke ---------------------------------------------------------------------------------
+
+void TextLabel::setStroke(const Color3B& color) {
+  m_bStroke = true;
+  m_tStrokeColor = color;
+}
+
+void TextLabel::setStrokeAtt(const Color3B& color, int step) {
+  m_bStroke = true;
+  m_tStrokeColor = color;
+  m_nStrokeStep = step > 0 ? step : 45;
+}
+
+void TextLabel::strokeDefault() {
+  m_bStroke = true;
+  m_tStrokeColor = Color3B(0, 0, 0);
+  m_nStrokeStep = 45;
+  stroke();
+}
+
+void TextLabel::unStroke() {
+  m_bStroke = false;
+  updateTexture();
+}
+
+void TextLabel::createStrokeLabel(TextLabel* label, const Color3B& color, int step) {
+  if (label == nullptr || label->m_strString.empty() || label->getTexture() == nullptr) return;
+  if (step <= 0) step = 45;
+  const float w = static_cast<float>(static_cast<double>(label->m_fFontSize) * 0.1);
+  const Size t = label->getTexture()->getContentSize();
+  RenderTexture* rt = RenderTexture::create(static_cast<int>(t.width + 2 * w + 2), static_cast<int>(t.height + 2 * w + 2));
+  if (rt == nullptr) {
+    log("TextLabel: no render texture for the stroke; the label stays unstroked");
+    return;
+  }
+  const Vec2 position = label->getPosition();
+  const bool visible = label->isVisible();
+  const Color3B colour = label->getColor();
+  const BlendFunc blend = label->getBlendFunc();
+  label->setVisible(true);
+  const Vec2 c(t.width + 3 * w, t.height + 3 * w);
+  const Vec2 a = label->getAnchorPoint();
+
+  rt->begin();
+  label->setColor(color);
+  label->setBlendFunc(BlendFunc{GL_ONE, GL_ONE});
+  for (int theta = 0;; theta += step) {
+    float r = static_cast<float>(theta) * 0.017453292f;
+    label->setPosition(static_cast<float>((c.x + w * std::sin(double(r))) * a.x),
+                       static_cast<float>((c.y + w * std::cos(double(r))) * a.y));
+    label->visit();
+    if (theta > 359 - step) break;
+  }
+  label->setPosition(c.x * a.x, c.y * a.y);
+  label->setColor(colour);
+  label->setBlendFunc(BlendFunc{GL_ONE, GL_ONE});
+  label->visit();
+  rt->end();
+
+  label->setPosition(position);
+  Image* image = rt->getImage(true);
+  auto* texture = new Texture();
+  if (image && texture->initWithImage(image)) {
+    label->setTexture(texture);
+    label->setContentSize(texture->getContentSize());
+  } else {
+    log("TextLabel: the stroked picture cannot be made; the label stays unstroked");
+  }
+  texture->release();
+  label->setBlendFunc(blend);
+  Size size = label->getTexture()->getContentSize();
+  label->setTextureRect(Rect(0, 0, size.width, size.height));
+  label->setVisible(visible);
+}
+
+// [SECTION] Links ----------------------------------------------------------------------------------
+
+void TextLabel::setDelegate(RichTextLabelDelegate* delegate) {
+  if (delegate == m_pLinkDelegate) return;
+  RichTextLabelDelegate* old = m_pLinkDelegate;
+  m_pLinkDelegate = delegate;
+  if (old == nullptr) return;
+  // A delegate replaced from inside its own call goes when the call has returned.
+  if (m_nLinkCallDepth > 0) {
+    m_vecRetiredDelegates.push_back(old);
+  } else {
+    delete old;
+  }
+}
+
+void TextLabel::rtLabelDidSelectLinkWithURL(TextLabel* /*label*/, const std::string& url) {
+  if (m_pLinkDelegate == nullptr) return;
+  // The delegate may set a new text (dropping the rich label that reports) or a new delegate.
+  retain();
+  ++m_nLinkCallDepth;
+  m_pLinkDelegate->rtLabelDidSelectLinkWithURL(this, url);
+  if (--m_nLinkCallDepth == 0) {
+    std::vector<RichTextLabelDelegate*> retired;
+    retired.swap(m_vecRetiredDelegates);
+    for (RichTextLabelDelegate* d : retired) delete d;
+  }
+  release();
 }
 
 }  // namespace engine

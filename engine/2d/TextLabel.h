@@ -12,19 +12,62 @@
 // false and the label keeps what it showed; the new setting is kept for the next update.
 // An empty text shows nothing (no texture) and has the box's size.
 //
+// Markup: a text that holds a tag (a "<" with its first ">" after it) is shown through a rich-text
+// label made from the label's settings (installed with setMarkupLabelMaker by the rich-text
+// module): the label shows that label's picture and holds its link menu as a child, so link items
+// lie over their characters and take taps. Link taps reach the label's link delegate, which the
+// label owns. A text without markup goes back to the plain rendering and drops the rich label and
+// its links.
+//
+// Stroke: with the stroke on, every texture update redraws the rendering with copies of the label
+// in the stroke colour around a circle (one every `step` degrees, at a distance of a tenth of the
+// font size), the label itself on top, into one new texture. A stroke whose render texture cannot
+// be made keeps the unstroked texture.
+//
 // Thread safety: GL thread only.
 #pragma once
 
 #include "engine/2d/LabelProtocol.h"
+#include "engine/2d/RichTextLabelDelegate.h"
 #include "engine/2d/Sprite.h"
 #include "engine/renderer/Font.h"
 
 #include <string>
+#include <vector>
 
 namespace engine {
 
-class TextLabel : public Sprite, public LabelProtocol {
+class Menu;
+class Texture;
+
+// What a text label needs of the rich-text label that shows a markup text.
+class MarkupLabel {
  public:
+  // The rich-text label as an engine object (the text label retains and releases it so).
+  virtual Node* markupNode() = 0;
+  // Its picture; null when none could be made.
+  virtual Texture* markupTexture() = 0;
+  // Its link menu; null when it has none.
+  virtual Menu* markupLinkMenu() = 0;
+  virtual void setMarkupDelegate(RichTextLabelDelegate* delegate) = 0;
+  virtual void setMarkupVAlignment(TextVAlignment alignment) = 0;
+
+ protected:
+  ~MarkupLabel() = default;
+};
+
+// Makes a rich-text label (autoreleased) of a text with sizes in points; null on failure.
+using MarkupLabelMaker = MarkupLabel* (*)(const std::string& text, const Size& dimensions, TextHAlignment hAlignment,
+                                          const std::string& fontName, float fontSize, const Color3B& color);
+
+class TextLabel : public Sprite, public LabelProtocol, public RichTextLabelDelegate {
+ public:
+  // The rich-text module installs its maker at start-up; without one markup shows as written.
+  static void setMarkupLabelMaker(MarkupLabelMaker maker);
+  static MarkupLabelMaker getMarkupLabelMaker();
+  // Whether a text takes the markup path.
+  static bool textHoldsMarkup(const std::string& text);
+
   static constexpr const char* kDefaultFontName = "DejaVu Sans";
   static constexpr float kDefaultFontSize = 12.0f;
 
@@ -65,13 +108,50 @@ class TextLabel : public Sprite, public LabelProtocol {
   // its whole content size. False, changing nothing, when the texture cannot be made.
   virtual bool updateTexture();
 
+  // -- stroke ----------------------------------------------------------------------------------
+  // Turns the stroke on with the colour; nothing is redrawn until the next texture update.
+  void setStroke(const Color3B& color);
+  // As setStroke, with the angle between two copies (0 or less: 45 degrees).
+  void setStrokeAtt(const Color3B& color, int step);
+  void stroke() { updateTexture(); }
+  // Black, 45 degrees, redrawn.
+  void strokeDefault();
+  // Off, redrawn.
+  void unStroke();
+  bool isStroked() const { return m_bStroke; }
+  const Color3B& getStrokeColor() const { return m_tStrokeColor; }
+  int getStrokeStep() const { return m_nStrokeStep; }
+  // Redraws the label's current texture with a stroke of `color`, a copy every `step` degrees.
+  static void createStrokeLabel(TextLabel* label, const Color3B& color, int step);
+
+  // -- links -----------------------------------------------------------------------------------
+  // The label owns the delegate: the one installed before is destroyed (unless it is the same).
+  void setDelegate(RichTextLabelDelegate* delegate);
+  RichTextLabelDelegate* getDelegate() const { return m_pLinkDelegate; }
+  // Passes a link tap to the link delegate with this label.
+  void rtLabelDidSelectLinkWithURL(TextLabel* label, const std::string& url) override;
+  // The rich-text label behind the current picture, or null.
+  MarkupLabel* getRichTextLabel() const { return m_pRichTextLabel; }
+
  protected:
+  bool updateMarkupTexture();
+  void dropRichTextLabel();
+
   std::string m_strString;
   std::string m_strFontName = kDefaultFontName;
   float m_fFontSize = kDefaultFontSize;
   Size m_tDimensions;
   TextHAlignment m_eHAlignment = TextHAlignment::LEFT;
   TextVAlignment m_eVAlignment = TextVAlignment::TOP;
+
+  bool m_bStroke = false;
+  Color3B m_tStrokeColor{0, 0, 0};
+  int m_nStrokeStep = 45;
+  MarkupLabel* m_pRichTextLabel = nullptr;          // retained (through markupNode)
+  RichTextLabelDelegate* m_pLinkDelegate = nullptr;  // owned
+  // Link calls under way; a delegate replaced meanwhile is destroyed when they have returned.
+  int m_nLinkCallDepth = 0;
+  std::vector<RichTextLabelDelegate*> m_vecRetiredDelegates;
 };
 
 }  // namespace engine

@@ -338,9 +338,10 @@ struct Layout {
   int ascender = 0;
 };
 
-// The line's width: its advances without trailing spaces, widened to its last glyph's ink.
-int lineWidth(const std::vector<Item>& items, size_t begin, size_t end) {
-  while (end > begin && isSpace(items[end - 1].cp)) --end;
+// The line's width: its advances (without trailing spaces where the line was wrapped), widened to
+// its last glyph's ink.
+int lineWidth(const std::vector<Item>& items, size_t begin, size_t end, bool wrapped = false) {
+  while (wrapped && end > begin && isSpace(items[end - 1].cp)) --end;
   int pen = 0;
   int ink = 0;
   for (size_t i = begin; i < end; ++i) {
@@ -434,7 +435,7 @@ bool layoutText(const std::string& text, const std::string& fontName, float size
     while (boxWidth > 0 && i > begin && !isSpace(cp) &&
            std::max(pen + g->advance, g->width > 0 ? pen + g->left + g->width : 0) > boxWidth) {
       size_t cut = lastBreak > begin ? lastBreak : i;
-      out.lines.push_back({begin, cut, lineWidth(items, begin, cut)});
+      out.lines.push_back({begin, cut, lineWidth(items, begin, cut, true)});
       begin = cut;
       lastBreak = 0;
       pen = 0;

@@ -261,6 +261,11 @@ TEST(FontText, BytesThatAreNotUtf8DrawAsTheReplacementCharacter) {
   EXPECT_GT(cut.width, render("a").width);
 }
 
+TEST(FontText, SpacesKeepTheirWidthUnlessALineWrapsThere) {
+  EXPECT_GT(render(" ").width, 4) << "a space alone (a rich-text cell) is as wide as its advance";
+  EXPECT_GT(render("a  ").width, render("a").width);
+}
+
 TEST(FontText, BadSizesAndOversizedRenderingsFailWithAReason) {
   engine::TextBitmap bm;
   std::string error;

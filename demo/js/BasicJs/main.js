@@ -1,7 +1,8 @@
 // The demo game's main script. The library runs it on the launch scene's second frame; it shows
 // a scene of its own: a green field with a yellow square in the middle, a red marker that
 // travels along the top, two menu buttons with their lamps in the lower-left quarter, and a
-// TTF label and a render-texture badge in the upper-left quarter.
+// TTF label, a render-texture badge, a rich-text label and a stroked label in the upper-left
+// quarter.
 var director = engine.Director.getInstance();
 var size = director.getWinSize();
 
@@ -117,6 +118,23 @@ pages.setDelegate({
   onTouchFinishPageIdx: function (table, page) { log("demo: swiped to page " + (page + 1)); }
 });
 scene.addChild(pages, 3);
+
+// [SECTION] rich text (upper-left quarter, right of the badge): markup with two fonts and colours,
+// an underline, an inline picture and a link whose taps are logged, and a stroked label.
+var rich = engine.TextLabel.create(
+    "<font color=orange size=14>Rich</font> <font face=DejaVuSerif color=#80d0ff>text</font> " +
+    "<u color=red>under</u> <img src=uis/demo/gem.png width=12 height=12/> <a href=\"shop\">shop</a>",
+    "DejaVu Sans", 11);
+rich.setPosition(190, 240);
+rich.setDelegate({rtLabelDidSelectLinkWithURL: function (label, url) { log("demo: link " + url + " tapped"); }});
+scene.addChild(rich, 3);
+
+var stroked = engine.TextLabel.create("Stroked", "DejaVu Sans", 16);
+stroked.setColor({r: 255, g: 255, b: 255});
+stroked.setStrokeAtt({r: 160, g: 20, b: 40}, 30);
+stroked.stroke();
+stroked.setPosition(190, 205);
+scene.addChild(stroked, 3);
 
 // Lifecycle callbacks the library calls around pauses.
 function AppDidEnterBackground() {

@@ -6,6 +6,8 @@
 //   label.setString / getString, setFontName / getFontName, setFontSize / getFontSize,
 //   setDimensions / getDimensions, setHorizontalAlignment / getHorizontalAlignment,
 //   setVerticalAlignment / getVerticalAlignment, initWithString, updateTexture;
+//   the stroke: setStroke(colour), setStrokeAtt(colour, step), stroke(), strokeDefault(), unStroke()
+//   (colours are objects with numeric r, g, b); setDelegate comes with the extension additions;
 //   colour, opacity and the sprite methods come from engine.Sprite.
 // Alignments are integers: horizontal 0 left, 1 centre, 2 right; vertical 0 top, 1 centre,
 // 2 bottom. Another value is logged and changes nothing (create answers null).
@@ -112,6 +114,11 @@ const JSFunctionSpec kTextLabelMethods[] = {
     JSB_METHOD("setVerticalAlignment", TextLabel, &setVAlignment, 1),
     JSB_METHOD("getVerticalAlignment", TextLabel, &getVAlignment, 0),
     JSB_METHOD("updateTexture", TextLabel, &updateTexture, 0),
+    JSB_METHOD("setStroke", TextLabel, &TextLabel::setStroke, 1),
+    JSB_METHOD("setStrokeAtt", TextLabel, &TextLabel::setStrokeAtt, 2),
+    JSB_METHOD("stroke", TextLabel, &TextLabel::stroke, 0),
+    JSB_METHOD("strokeDefault", TextLabel, &TextLabel::strokeDefault, 0),
+    JSB_METHOD("unStroke", TextLabel, &TextLabel::unStroke, 0),
     JSB_CTOR_HOOK(TextLabel),
     JS_FS_END};
 

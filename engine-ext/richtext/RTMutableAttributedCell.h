@@ -1,0 +1,40 @@
+// Engine::RTMutableAttributedCell: one character of a rich text's plain text, the components that
+// cover it, and (during a rendering) the node that draws it and its link item.
+// Thread safety: GL thread only (an engine object).
+#pragma once
+
+#include "engine-ext/richtext/RTRange.h"
+#include "engine/base/ObjectArray.h"
+#include "engine/base/Ref.h"
+
+namespace engine {
+class MenuItem;
+class Node;
+}  // namespace engine
+
+namespace Engine {
+
+class RTComponent;
+
+class RTMutableAttributedCell : public engine::Ref {
+ public:
+  static RTMutableAttributedCell* create();  // autoreleased
+  ~RTMutableAttributedCell() override;
+
+  // At most 7 bytes of the character, up to its NUL; an absent character changes nothing.
+  void setCharacter(const char* character);
+  // Makes the component array on first use; the array retains the component.
+  void addComponent(RTComponent* component);
+  // Retained; null allowed.
+  void setNode(engine::Node* node);
+  // Retained, replacing (and releasing) an earlier one; null allowed.
+  void setLinkItem(engine::MenuItem* item);
+
+  char m_szCharacter[8] = {0};
+  RTRange m_tRange;
+  engine::ObjectArray* m_pComponents = nullptr;  // retained
+  engine::Node* m_pNode = nullptr;               // retained
+  engine::MenuItem* m_pLinkItem = nullptr;       // retained
+};
+
+}  // namespace Engine

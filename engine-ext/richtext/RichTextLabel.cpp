@@ -1,0 +1,607 @@
+#include "engine-ext/richtext/RichTextLabel.h"
+
+#include "engine-ext/richtext/RTUnderline.h"
+#include "engine-ext/richtext/RichTextMarkup.h"
+#include "engine-ext/richtext/StringExt.h"
+#include "engine/2d/Menu.h"
+#include "engine/2d/MenuItem.h"
+#include "engine/2d/RenderTexture.h"
+#include "engine/2d/Sprite.h"
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/GLView.h"
+#include "engine/renderer/Image.h"
+#include "engine/renderer/Texture.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace Engine {
+
+using engine::Color3B;
+using engine::Size;
+using engine::TextHAlignment;
+using engine::TextVAlignment;
+
+namespace {
+
+float contentScale() {
+  float s = engine::Director::getInstance()->getContentScaleFactor();
+  return s > 0.0f ? s : 1.0f;
+}
+
+// A link's own copy of its address (the item keeps it as its user object).
+class LinkAddress : public engine::Ref {
+ public:
+  explicit LinkAddress(std::string address) : m_strAddress(std::move(address)) {}
+  const std::string& address() const { return m_strAddress; }
+
+ private:
+  std::string m_strAddress;
+};
+
+std::string withoutQuotes(const std::string& v) {
+  std::string r;
+  r.reserve(v.size());
+  for (char c : v) {
+    if (c != '"') r += c;
+  }
+  return r;
+}
+
+template <typename T>
+T clampValue(T v, T lo, T hi) {
+  return v < lo ? lo : v > hi ? hi : v;
+}
+
+// The largest picture side in points that still fits a texture.
+float maxSideInPoints() {
+  int maxSize = engine::gl::getMaxTextureSize();
+  return (maxSize > 0 ? static_cast<float>(maxSize) : 16384.0f) / contentScale();
+}
+
+// Whether `bytes` are exactly one well-formed UTF-8 character.
+bool isOneCharacter(const char* bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes);
+  size_t n = std::strlen(bytes);
+  if (n == 0) return false;
+  int32_t need = StringExt::sequenceLength(s[0]);
+  if (need > 4 || static_cast<size_t>(need) != n) return false;
+  for (size_t i = 1; i < n; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+
+// What a cell shows: its character, or U+FFFD when its bytes are not one character.
+std::string cellText(const RTMutableAttributedCell* cell) {
+  if (std::strcmp(cell->m_szCharacter, "\n") == 0 || isOneCharacter(cell->m_szCharacter)) return cell->m_szCharacter;
+  return "\xEF\xBF\xBD";
+}
+
+engine::MarkupLabel* makeForTextLabel(const std::string& text, const Size& dimensions, TextHAlignment alignment,
+                                      const std::string& fontName, float fontSize, const Color3B& color) {
+  return RichTextLabel::create(text, dimensions, alignment, fontName, fontSize, color);
+}
+
+[[maybe_unused]] const bool kMarkupInstalled = (engine::TextLabel::setMarkupLabelMaker(&makeForTextLabel), true);
+
+}  // namespace
+
+// [SECTION] Creation and settings ------------------------------------------------------------------
+
+RichTextLabel* RichTextLabel::create(const std::string& text, const std::string& fontName, float fontSize,
+                                     const Color3B& color) {
+  return create(text, Size::ZERO, TextHAlignment::LEFT, fontName, fontSize, color);
+}
+
+RichTextLabel* RichTextLabel::create(const std::string& text, const Size& dimensions, TextHAlignment alignment,
+                                     const std::string& fontName, float fontSize, const Color3B& color) {
+  auto* label = new RichTextLabel();
+  if (!label->initWithString(text, dimensions, alignment, fontName, fontSize, color)) {
+    label->release();
+    return nullptr;
+  }
+  label->autorelease();
+  return label;
+}
+
+RichTextLabel::~RichTextLabel() {
+  for (auto& entry : m_mapRenderTextures) entry.second->release();
+  if (m_pLinkMenu) m_pLinkMenu->release();
+  if (m_pComponents) m_pComponents->release();
+}
+
+bool RichTextLabel::initWithString(const std::string& text, const std::string& fontName, float fontSize,
+                                   const Color3B& color) {
+  return initWithString(text, Size::ZERO, TextHAlignment::LEFT, fontName, fontSize, color);
+}
+
+bool RichTextLabel::initWithString(const std::string& text, const Size& dimensions, TextHAlignment alignment,
+                                   const std::string& fontName, float fontSize, const Color3B& color) {
+  if (!Layer::init()) return false;
+  ignoreAnchorPointForPosition(false);
+  setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+  m_tDimensions = Size(std::max(0.0f, dimensions.width), std::max(0.0f, dimensions.height));
+  m_eHAlignment = alignment;
+  m_eVAlignment = TextVAlignment::TOP;
+  m_strFontName = fontName;
+  m_fFontSize = fontSize;
+  m_tTextColor = color;
+  m_pDelegate = nullptr;
+  m_strParagraph = "\n";
+  setText(text);
+  return true;
+}
+
+engine::Texture* RichTextLabel::getTexture() { return m_pSprite ? m_pSprite->getTexture() : nullptr; }
+
+void RichTextLabel::setText(const std::string& text) {
+  if (text.empty()) {
+    m_strText.clear();
+    renderEmpty();
+    return;
+  }
+  // The same text again keeps its picture (it is not shown as written instead).
+  if (text == m_strText) return;
+  m_strText = text;
+  extractTextStyle(text);
+  render();
+}
+
+void RichTextLabel::setTextColor(const Color3B& color) {
+  if (color == m_tTextColor) return;
+  m_tTextColor = color;
+  render();
+}
+
+void RichTextLabel::setTextAlignment(TextHAlignment alignment) {
+  if (alignment == m_eHAlignment) return;
+  m_eHAlignment = alignment;
+  render();
+}
+
+void RichTextLabel::setTextVAlignment(TextVAlignment alignment) {
+  if (alignment == m_eVAlignment) return;
+  m_eVAlignment = alignment;
+  render();
+}
+
+// [SECTION] Parse and cells ------------------------------------------------------------------------
+
+void RichTextLabel::extractTextStyle(const std::string& text) {
+  MarkupParse parse;
+  parseMarkup(text, m_strParagraph, parse);
+  m_strPlainText = std::move(parse.plainText);
+  auto* components = new engine::ObjectArray();
+  for (const MarkupComponent& c : parse.components) {
+    components->addObject(RTComponent::componentWithTag(c.tag.c_str(), c.range, c.attributes));
+  }
+  if (m_pComponents) m_pComponents->release();
+  m_pComponents = components;
+}
+
+void RichTextLabel::initMutableAttributedString(engine::ObjectArray* cells) {
+  const std::string& plain = m_strPlainText;
+  const int32_t size = static_cast<int32_t>(plain.size());
+  std::vector<RTMutableAttributedCell*> made;
+  for (int32_t pos = 0; pos < size;) {
+    char character[8] = {0};
+    int32_t length = 0;
+    if (plain.compare(static_cast<size_t>(pos), 4, "&lt;") == 0) {
+      character[0] = '<';
+      length = 4;
+    } else if (plain.compare(static_cast<size_t>(pos), 4, "&gt;") == 0) {
+      character[0] = '>';
+      length = 4;
+    } else {
+      length = sizeof character;
+      StringExt::StringGetUTF8Character(plain, pos, character, length);
+      if (length <= 0) break;
+    }
+    auto* cell = new RTMutableAttributedCell();
+    cell->setCharacter(character);
+    cell->m_tRange = RTRange{pos, length};
+    cells->addObject(cell);
+    cell->release();
+    made.push_back(cell);
+    pos += length;
+  }
+  if (m_pComponents == nullptr) return;
+  for (engine::Ref* r : *m_pComponents) {
+    auto* component = static_cast<RTComponent*>(r);
+    const RTRange& cr = component->m_tRange;
+    if (cr.length <= 0) continue;
+    for (RTMutableAttributedCell* cell : made) {
+      const RTRange& r2 = cell->m_tRange;
+      if (cr.location <= r2.location && r2.location + r2.length <= cr.location + cr.length) {
+        cell->addComponent(component);
+      }
+    }
+  }
+}
+
+Color3B RichTextLabel::applyColor(const std::string& value) const {
+  if (!value.empty() && value[0] == '#') {
+    uint8_t parts[3] = {0, 0, 0};
+    for (int p = 0; p < 3; ++p) {
+      // Characters 2-3, 4-5, 6-7, read as hexadecimal digits for as long as they are; whatever the
+      // value lacks counts as 0.
+      unsigned v = 0;
+      for (size_t i = 1 + 2 * size_t(p); i < 3 + 2 * size_t(p) && i < value.size(); ++i) {
+        char c = value[i];
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0) break;
+        v = v * 16 + unsigned(d);
+      }
+      parts[p] = static_cast<uint8_t>(v & 0xFF);
+    }
+    return Color3B(parts[0], parts[1], parts[2]);
+  }
+  static const struct {
+    const char* name;
+    Color3B color;
+  } kNames[] = {{"white", {255, 255, 255}}, {"yellow", {255, 255, 0}}, {"blue", {0, 0, 255}},
+                {"green", {0, 255, 0}},     {"red", {255, 0, 0}},      {"magenta", {255, 0, 255}},
+                {"black", {0, 0, 0}},       {"orange", {255, 127, 0}}, {"gray", {166, 166, 166}}};
+  for (const auto& n : kNames) {
+    if (value == n.name) return n.color;
+  }
+  return m_tTextColor;
+}
+
+// [SECTION] Styles -----------------------------------------------------------------------------------
+
+engine::Sprite* RichTextLabel::textSprite(const std::string& text, const std::string& fontName, float fontSize,
+                                          const Color3B& color) {
+  // A line break has no picture: an empty sprite, given the line's height by the callers.
+  if (text == "\n") return engine::Sprite::create();
+  const std::string& shown = text;
+  const float pixels = fontSize * contentScale();
+  engine::Texture* texture = nullptr;
+  std::string key;
+  if (m_bRendering) {
+    key = fontName + '\n' + std::to_string(pixels) + '\n' + shown;
+    auto it = m_mapRenderTextures.find(key);
+    if (it != m_mapRenderTextures.end()) texture = it->second;
+  }
+  if (texture == nullptr) {
+    texture = new engine::Texture();
+    if (!texture->initWithString(shown, fontName, pixels, Size::ZERO, TextHAlignment::LEFT, TextVAlignment::TOP)) {
+      texture->release();
+      return nullptr;
+    }
+    if (m_bRendering) {
+      m_mapRenderTextures.emplace(key, texture);
+    } else {
+      texture->autorelease();
+    }
+  }
+  engine::Sprite* sprite = engine::Sprite::createWithTexture(texture);
+  if (sprite) sprite->setColor(color);
+  return sprite;
+}
+
+void RichTextLabel::applyStyle(engine::ObjectArray* cells) {
+  for (engine::Ref* r : *cells) {
+    auto* cell = static_cast<RTMutableAttributedCell*>(r);
+    if (cell->m_pComponents == nullptr || cell->m_pComponents->empty()) {
+      applyDefaultStyle(cell);
+      continue;
+    }
+    RTComponent* image = nullptr;
+    for (engine::Ref* c : *cell->m_pComponents) {
+      auto* component = static_cast<RTComponent*>(c);
+      if (component->m_strTag == "img") {
+        image = component;
+        break;
+      }
+    }
+    if (image) {
+      applyImageStyle(image->m_vecAttributes, cell);
+    } else {
+      for (engine::Ref* c : *cell->m_pComponents) {
+        auto* component = static_cast<RTComponent*>(c);
+        if (component->m_strTag == "font") {
+          applyFontStyle(component->m_vecAttributes, cell);
+        } else if (component->m_strTag == "a") {
+          applyLinkStyle(component->m_vecAttributes, cell);
+        } else if (component->m_strTag == "u") {
+          applyFontStyle(component->m_vecAttributes, cell);
+          applyUnderlineStyle(component->m_vecAttributes, cell);
+        }
+      }
+    }
+    // Only tags without a style, or a picture without a file: the default style, so every
+    // character is drawn.
+    if (cell->m_pNode == nullptr) applyDefaultStyle(cell);
+  }
+}
+
+void RichTextLabel::applyDefaultStyle(RTMutableAttributedCell* cell) {
+  engine::Sprite* sprite = textSprite(cellText(cell), m_strFontName, m_fFontSize, m_tTextColor);
+  if (sprite == nullptr) sprite = engine::Sprite::create();
+  sprite->setAnchorPoint(engine::Vec2(0, 0));
+  if (sprite->getContentSize().height == 0) sprite->setContentSize(Size(sprite->getContentSize().width, m_fFontSize));
+  cell->setNode(sprite);
+}
+
+void RichTextLabel::applyFontStyle(const RTAttributes& attributes, RTMutableAttributedCell* cell) {
+  std::string font = m_strFontName;
+  float size = m_fFontSize;
+  Color3B color = m_tTextColor;
+  const float maxSize = engine::kMaxFontPixelSize / contentScale();
+  for (const auto& a : attributes) {
+    if (a.first == "color") {
+      color = applyColor(withoutQuotes(a.second));
+    } else if (a.first == "size") {
+      size = clampValue(static_cast<float>(std::atoi(withoutQuotes(a.second).c_str())), 1.0f, maxSize);
+    } else if (a.first == "face") {
+      font = withoutQuotes(a.second);
+    }
+  }
+  engine::Sprite* sprite = textSprite(cellText(cell), font, size, color);
+  if (sprite == nullptr) sprite = engine::Sprite::create();
+  sprite->setAnchorPoint(engine::Vec2(0, 0));
+  if (sprite->getContentSize().height == 0) sprite->setContentSize(Size(sprite->getContentSize().width, m_fFontSize));
+  cell->setNode(sprite);
+}
+
+void RichTextLabel::applyLinkStyle(const RTAttributes& attributes, RTMutableAttributedCell* cell) {
+  std::string address;
+  for (const auto& a : attributes) {
+    if (a.first == "href") address = a.second;
+  }
+  if (cell->m_pNode == nullptr) applyDefaultStyle(cell);
+  engine::MenuItem* item = engine::MenuItem::create(this, menu_selector(RichTextLabel::handleLinkTouch));
+  auto* copy = new LinkAddress(address);
+  item->setUserObject(copy);
+  copy->release();
+  cell->setLinkItem(item);
+}
+
+void RichTextLabel::applyUnderlineStyle(const RTAttributes& attributes, RTMutableAttributedCell* cell) {
+  if (cell->m_pNode == nullptr) return;
+  Color3B color = m_tTextColor;
+  int lines = 1;
+  for (const auto& a : attributes) {
+    if (a.first == "line") {
+      lines = clampValue(std::atoi(withoutQuotes(a.second).c_str()), 0, static_cast<int>(RTUnderline::kMaxLines));
+    } else if (a.first == "color") {
+      color = applyColor(withoutQuotes(a.second));
+    }
+  }
+  auto* underline = new RTUnderline();
+  underline->setAnchorPoint(engine::Vec2(0, 0));
+  underline->setPosition(0, 0);
+  underline->setLength(static_cast<uint32_t>(std::max(0.0f, cell->m_pNode->getContentSize().width)));
+  underline->setLineNumber(static_cast<uint32_t>(lines));
+  underline->setColor(color);
+  cell->m_pNode->addChild(underline);
+  underline->release();
+}
+
+void RichTextLabel::applyImageStyle(const RTAttributes& attributes, RTMutableAttributedCell* cell) {
+  std::string file;
+  float width = 0, height = 0;
+  const float maxSide = maxSideInPoints();
+  for (const auto& a : attributes) {
+    if (a.first == "src") {
+      file = withoutQuotes(a.second);
+    } else if (a.first == "width") {
+      width = clampValue(static_cast<float>(std::atoi(withoutQuotes(a.second).c_str())), 0.0f, maxSide);
+    } else if (a.first == "height") {
+      height = clampValue(static_cast<float>(std::atoi(withoutQuotes(a.second).c_str())), 0.0f, maxSide);
+    }
+  }
+  if (file.empty()) return;
+  engine::Sprite* sprite = engine::Sprite::create(file);
+  if (sprite == nullptr) return;
+  sprite->setAnchorPoint(engine::Vec2(0, 0));
+  const Size s = sprite->getContentSize();
+  sprite->setScaleX(width == 0 || s.width == 0 ? 1.0f : width / s.width);
+  sprite->setScaleY(height == 0 || s.height == 0 ? 1.0f : height / s.height);
+  if (s.height == 0) sprite->setContentSize(Size(s.width, m_fFontSize));
+  cell->setNode(sprite);
+}
+
+// [SECTION] Layout -----------------------------------------------------------------------------------
+
+Size RichTextLabel::updateFrame(engine::ObjectArray* cells) {
+  struct LineSize {
+    float width, height;
+  };
+  std::vector<LineSize> lines;
+  const float maxWidth = m_tDimensions.width > 0 ? m_tDimensions.width : FLT_MAX;
+  float lineWidth = 0, lineHeight = 0, widest = 0, total = 0;
+  auto cellSize = [](RTMutableAttributedCell* cell) {
+    engine::Node* n = cell->m_pNode;
+    return Size(n->getContentSize().width * n->getScaleX(), n->getContentSize().height * n->getScaleY());
+  };
+  for (engine::Ref* r : *cells) {
+    auto* cell = static_cast<RTMutableAttributedCell*>(r);
+    if (cell->m_pNode == nullptr) continue;
+    Size s = cellSize(cell);
+    if (std::strcmp(cell->m_szCharacter, "\n") == 0 || lineWidth + s.width > maxWidth) {
+      lines.push_back({lineWidth, lineHeight});
+      widest = std::max(widest, lineWidth);
+      total += lineHeight;
+      lineWidth = s.width;
+      lineHeight = s.height;
+    } else {
+      lineWidth += s.width;
+      lineHeight = std::max(lineHeight, s.height);
+    }
+  }
+  if (lineHeight > 0) {
+    lines.push_back({lineWidth, lineHeight});
+    widest = std::max(widest, lineWidth);
+    total += lineHeight;
+  }
+  const float W = m_tDimensions.width > 0 ? m_tDimensions.width : widest;
+  const float H = m_tDimensions.height > 0 ? m_tDimensions.height : total;
+  if (lines.empty()) return Size(W, H);
+
+  auto xStart = [&](const LineSize& l) {
+    switch (m_eHAlignment) {
+      case TextHAlignment::CENTER: return (W - l.width) * 0.5f;
+      case TextHAlignment::RIGHT: return W - l.width;
+      default: return 0.0f;
+    }
+  };
+  size_t index = 0;
+  float y = 0;
+  if (m_eVAlignment == TextVAlignment::CENTER) y = (total - H) * 0.5f;
+  else if (m_eVAlignment == TextVAlignment::BOTTOM) y = total - H;
+  float x = xStart(lines[0]);
+  for (engine::Ref* r : *cells) {
+    auto* cell = static_cast<RTMutableAttributedCell*>(r);
+    engine::Node* node = cell->m_pNode;
+    if (node == nullptr) continue;
+    if (H + y < 0) {
+      node->setVisible(false);
+      continue;
+    }
+    Size s = cellSize(cell);
+    if (std::strcmp(cell->m_szCharacter, "\n") != 0 && x + s.width <= W) {
+      node->setPosition(x, H + y - lines[index].height);
+    } else {
+      // The next recorded line; rounding may break where the measuring did not, but never past
+      // the lines it recorded.
+      y -= lines[index].height;
+      if (index + 1 < lines.size()) ++index;
+      x = xStart(lines[index]);
+      node->setPosition(x, H + y - lines[index].height);
+    }
+    x += s.width;
+    if (engine::MenuItem* item = cell->m_pLinkItem) {
+      item->setPosition(node->getPosition());
+      item->setAnchorPoint(node->getAnchorPoint());
+      item->setContentSize(node->getContentSize());
+    }
+  }
+  return Size(W, H);
+}
+
+// [SECTION] Rendering --------------------------------------------------------------------------------
+
+void RichTextLabel::render() {
+  if (m_strPlainText.empty()) {
+    renderEmpty();
+    return;
+  }
+  auto* cells = new engine::ObjectArray();
+  m_bRendering = true;
+  initMutableAttributedString(cells);
+  applyStyle(cells);
+  Size size = updateFrame(cells);
+  size.width += 1;
+
+  auto finish = [&] {
+    m_bRendering = false;
+    for (auto& entry : m_mapRenderTextures) entry.second->release();
+    m_mapRenderTextures.clear();
+    cells->release();
+  };
+  if (engine::GLView* view = engine::Director::getInstance()->getOpenGLView()) {
+    size.height = std::min(size.height, view->getFrameSize().height);
+  }
+  // Made before anything else changes: when it cannot be made the previous picture and links stay.
+  engine::RenderTexture* rt =
+      engine::RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
+  if (rt == nullptr) {
+    engine::log("RichTextLabel: no render texture of %gx%g points; the previous picture stays",
+                static_cast<double>(size.width), static_cast<double>(size.height));
+    finish();
+    return;
+  }
+  if (m_pLinkMenu == nullptr) {
+    m_pLinkMenu = engine::Menu::create();
+    m_pLinkMenu->ignoreAnchorPointForPosition(false);
+    m_pLinkMenu->setAnchorPoint(engine::Vec2(0, 0));
+    m_pLinkMenu->setPosition(0, 0);
+    m_pLinkMenu->setContentSize(size);
+    m_pLinkMenu->retain();
+  }
+  m_pLinkMenu->removeAllChildrenWithCleanup(true);
+
+  rt->begin();
+  for (engine::Ref* r : *cells) {
+    auto* cell = static_cast<RTMutableAttributedCell*>(r);
+    if (cell->m_pNode) cell->m_pNode->visit();
+    if (cell->m_pLinkItem && cell->m_pNode && cell->m_pNode->isVisible()) m_pLinkMenu->addChild(cell->m_pLinkItem);
+  }
+  rt->end();
+
+  engine::Image* image = rt->getImage(true);
+  auto* texture = new engine::Texture();
+  if (image == nullptr || !texture->initWithImage(image)) {
+    engine::log("RichTextLabel: the picture cannot be made; the previous picture stays");
+    texture->release();
+    finish();
+    return;
+  }
+  texture->setHasPremultipliedAlpha(true);
+  engine::Sprite* sprite = engine::Sprite::createWithTexture(texture);
+  texture->release();
+  if (sprite == nullptr) {
+    finish();
+    return;
+  }
+  sprite->setAnchorPoint(engine::Vec2(0, 0));
+  sprite->setBlendFunc(engine::BlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA});
+  if (m_pSprite) removeChild(m_pSprite, true);
+  m_pSprite = sprite;
+  addChild(sprite);
+  setContentSize(sprite->getContentSize());
+  finish();
+}
+
+void RichTextLabel::renderEmpty() {
+  if (m_pSprite) removeChild(m_pSprite, true);
+  m_pSprite = nullptr;
+  engine::Sprite* sprite = m_strText.empty() ? nullptr : textSprite(m_strText, m_strFontName, m_fFontSize, m_tTextColor);
+  if (sprite == nullptr) return;
+  sprite->setPosition(0, 0);
+  m_pSprite = sprite;
+  addChild(sprite);
+}
+
+// [SECTION] Links and touches ------------------------------------------------------------------------
+
+void RichTextLabel::handleLinkTouch(engine::Ref* sender) {
+  auto* item = dynamic_cast<engine::MenuItem*>(sender);
+  if (item == nullptr || m_pDelegate == nullptr) return;
+  auto* link = dynamic_cast<LinkAddress*>(item->getUserObject());
+  std::string address = link ? link->address() : std::string();
+  if (!address.empty() && address[0] == '"') {
+    address.pop_back();
+    if (!address.empty()) address.erase(0, 1);
+  }
+  // The delegate may set the owner's text again, which drops this label and its links: both stay
+  // alive until the call returns.
+  retain();
+  item->retain();
+  m_pDelegate->rtLabelDidSelectLinkWithURL(nullptr, address);
+  item->release();
+  release();
+}
+
+bool RichTextLabel::ccTouchBegan(engine::Touch* touch, engine::Event* event) {
+  return m_pLinkMenu ? m_pLinkMenu->ccTouchBegan(touch, event) : false;
+}
+void RichTextLabel::ccTouchMoved(engine::Touch* touch, engine::Event* event) {
+  if (m_pLinkMenu) m_pLinkMenu->ccTouchMoved(touch, event);
+}
+void RichTextLabel::ccTouchEnded(engine::Touch* touch, engine::Event* event) {
+  if (m_pLinkMenu) m_pLinkMenu->ccTouchEnded(touch, event);
+}
+void RichTextLabel::ccTouchCancelled(engine::Touch* touch, engine::Event* event) {
+  if (m_pLinkMenu) m_pLinkMenu->ccTouchCancelled(touch, event);
+}
+
+}  // namespace Engine

@@ -1,0 +1,133 @@
+// Engine::RichTextLabel: a markup text (engine-ext/richtext/RichTextMarkup.h) drawn as one picture.
+//
+// setText parses the text once; every rendering then makes one cell per character, gives each a
+// node (a sprite of that character in its font, size and colour, or a picture sprite), underline
+// nodes and link items, lays the cells out in lines inside the box, draws them all into one render
+// texture and shows the result as one sprite. Colour or alignment changes render again from the
+// same parse. Sizes are points; textures are made at points x the content scale factor.
+//
+// Layout: a line breaks at "\n" and before the first character that would not fit the box width
+// (0: no wrapping); the characters of a line share its bottom edge; lines are aligned in the box
+// (width 0: the widest line) and the block of lines vertically in the box height (0: all lines);
+// lines wholly below the box are not drawn and their links not placed.
+//
+// Links: an "a" element's characters get plain menu items over them, gathered in the link menu,
+// which the owner shows (the text label adds it as its child); a tap reports the "href" (one pair of
+// surrounding double quotes removed) to the delegate. A cell no style reaches (tags without a style,
+// a picture without "src") gets the default style, so every character is drawn.
+//
+// Failure: when the render texture cannot be made (a text larger than the GL maximum texture size),
+// nothing is drawn and the previous picture and links stay. Attribute values are kept in a sane
+// range: a font "size" in 1 .. 1024 pixels, a "line" count in 0 .. 64, picture sizes in 0 .. the
+// maximum texture size.
+//
+// Thread safety: GL thread only.
+#pragma once
+
+#include "engine-ext/richtext/RTComponent.h"
+#include "engine-ext/richtext/RTMutableAttributedCell.h"
+#include "engine/2d/Layer.h"
+#include "engine/2d/RichTextLabelDelegate.h"
+#include "engine/2d/TextLabel.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace engine {
+class Menu;
+class Sprite;
+class Texture;
+}  // namespace engine
+
+namespace Engine {
+
+class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
+ public:
+  // Autoreleased; null when initialisation fails.
+  static RichTextLabel* create(const std::string& text, const std::string& fontName, float fontSize,
+                               const engine::Color3B& color);
+  static RichTextLabel* create(const std::string& text, const engine::Size& dimensions,
+                               engine::TextHAlignment alignment, const std::string& fontName, float fontSize,
+                               const engine::Color3B& color);
+  ~RichTextLabel() override;
+
+  virtual bool initWithString(const std::string& text, const std::string& fontName, float fontSize,
+                              const engine::Color3B& color);
+  virtual bool initWithString(const std::string& text, const engine::Size& dimensions,
+                              engine::TextHAlignment alignment, const std::string& fontName, float fontSize,
+                              const engine::Color3B& color);
+  // The picture's texture, or null without a picture.
+  virtual engine::Texture* getTexture();
+  // Parses `text` into the plain text and the component list.
+  virtual void extractTextStyle(const std::string& text);
+
+  void setText(const std::string& text);
+  const std::string& getText() const { return m_strText; }
+  void setTextColor(const engine::Color3B& color);
+  const engine::Color3B& getTextColor() const { return m_tTextColor; }
+  void setTextAlignment(engine::TextHAlignment alignment);
+  engine::TextHAlignment getTextAlignment() const { return m_eHAlignment; }
+  void setTextVAlignment(engine::TextVAlignment alignment);
+  engine::TextVAlignment getTextVAlignment() const { return m_eVAlignment; }
+
+  // Appends one new cell per character of the plain text to `cells` and hands each the
+  // components that cover it.
+  void initMutableAttributedString(engine::ObjectArray* cells);
+  // A colour value: "#RRGGBB" (missing digits read as 0) or one of the nine names; else the text
+  // colour.
+  engine::Color3B applyColor(const std::string& value) const;
+
+  void render();
+  void renderEmpty();
+  engine::Size updateFrame(engine::ObjectArray* cells);
+  void applyStyle(engine::ObjectArray* cells);
+  void applyDefaultStyle(RTMutableAttributedCell* cell);
+  void applyFontStyle(const RTAttributes& attributes, RTMutableAttributedCell* cell);
+  void applyLinkStyle(const RTAttributes& attributes, RTMutableAttributedCell* cell);
+  void applyUnderlineStyle(const RTAttributes& attributes, RTMutableAttributedCell* cell);
+  void applyImageStyle(const RTAttributes& attributes, RTMutableAttributedCell* cell);
+  void handleLinkTouch(engine::Ref* sender);
+
+  // Touches go to the link menu.
+  bool ccTouchBegan(engine::Touch* touch, engine::Event* event) override;
+  void ccTouchMoved(engine::Touch* touch, engine::Event* event) override;
+  void ccTouchEnded(engine::Touch* touch, engine::Event* event) override;
+  void ccTouchCancelled(engine::Touch* touch, engine::Event* event) override;
+
+  // engine::MarkupLabel
+  engine::Node* markupNode() override { return this; }
+  engine::Texture* markupTexture() override { return getTexture(); }
+  engine::Menu* markupLinkMenu() override { return m_pLinkMenu; }
+  void setMarkupDelegate(engine::RichTextLabelDelegate* delegate) override { m_pDelegate = delegate; }
+  void setMarkupVAlignment(engine::TextVAlignment alignment) override { setTextVAlignment(alignment); }
+
+  const std::string& getPlainText() const { return m_strPlainText; }
+  engine::ObjectArray* getComponents() const { return m_pComponents; }
+  engine::Menu* getLinkMenu() const { return m_pLinkMenu; }
+  engine::Sprite* getSprite() const { return m_pSprite; }
+
+  std::string m_strText;
+  std::string m_strFontName;
+  float m_fFontSize = 0.0f;
+  engine::Color3B m_tTextColor{255, 255, 255};
+  engine::TextHAlignment m_eHAlignment = engine::TextHAlignment::LEFT;
+  engine::TextVAlignment m_eVAlignment = engine::TextVAlignment::TOP;
+  std::string m_strPlainText;
+  engine::ObjectArray* m_pComponents = nullptr;  // retained
+  std::string m_strParagraph = "\n";
+  engine::RichTextLabelDelegate* m_pDelegate = nullptr;  // not owned
+  engine::Size m_tDimensions;
+  engine::Sprite* m_pSprite = nullptr;  // a child
+  engine::Menu* m_pLinkMenu = nullptr;  // retained, never a child of this label
+
+ private:
+  // A sprite of one character (or of a whole text) in a font; null only when the texture fails.
+  engine::Sprite* textSprite(const std::string& text, const std::string& fontName, float fontSize,
+                             const engine::Color3B& color);
+  // Character textures of the rendering under way, shared by equal characters in one font and
+  // size (retained until the rendering ends).
+  std::unordered_map<std::string, engine::Texture*> m_mapRenderTextures;
+  bool m_bRendering = false;
+};
+
+}  // namespace Engine
