@@ -1,4 +1,4 @@
-// fuzz-libs: engine_ext
+// fuzz-libs: engine_ext_richtext
 // The rich-text markup parser over arbitrary bytes: every component's range lies inside the plain
 // text, and the plain text is never longer than the text with its paragraphs and pictures.
 #include <cstddef>
