@@ -15,10 +15,8 @@ template <typename Widget, typename Wrapper>
 bool setScriptDelegate(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   CallSite site{cx, args, typeRecordOf<Widget>(), __LINE__};
-  JS::RootedObject self(cx);
-  if (!args.computeThis(cx, &self)) return false;
-  Widget* widget = nativeAs<Widget>(self);
-  if (!widget) return site.fail(kInvalidNativeObject);
+  Widget* widget = thisNativeOf<Widget>(site);
+  if (!widget) return false;
   if (argc != 1) return raiseArgCount(cx, argc, 1);
   if (!args[0].isObject()) return site.fail(kErrorProcessingArguments);
   JS::RootedObject object(cx, &args[0].toObject());

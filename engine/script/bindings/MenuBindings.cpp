@@ -76,15 +76,6 @@ jsb::ClassSpec classNames(const char* scriptName, const char* nativeName, const 
   return jsb::ClassSpec{scriptName, nativeName, "engine/script/bindings/MenuBindings", prefix};
 }
 
-// The native of `this` for a hand-written method; null with "Invalid Native Object" raised.
-template <typename T>
-T* thisNative(const jsb::CallSite& site) {
-  JS::RootedObject self(site.cx);
-  if (!site.args.computeThis(site.cx, &self)) return nullptr;
-  T* native = jsb::nativeAs<T>(self);
-  if (!native) site.fail(jsb::kInvalidNativeObject);
-  return native;
-}
 
 // [SECTION] the script tap handler
 class ScriptTapHandler : public engine::MenuItemTapHandler {
@@ -202,7 +193,7 @@ bool itemCreate(JSContext* cx, unsigned argc, JS::Value* vp) {
 bool itemSetCallback(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   jsb::CallSite site{cx, args, recordOf<MenuItem>(), __LINE__};
-  MenuItem* item = thisNative<MenuItem>(site);
+  MenuItem* item = jsb::thisNativeOf<MenuItem>(site);
   if (!item) return false;
   if (argc < 1 || argc > 2) return jsb::raiseArgCount(cx);
   if (args[0].isNullOrUndefined()) {
@@ -220,7 +211,7 @@ bool itemSetCallback(JSContext* cx, unsigned argc, JS::Value* vp) {
 bool itemGetDelegate(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   jsb::CallSite site{cx, args, recordOf<MenuItem>(), __LINE__};
-  MenuItem* item = thisNative<MenuItem>(site);
+  MenuItem* item = jsb::thisNativeOf<MenuItem>(site);
   if (!item) return false;
   if (argc != 0) return jsb::raiseArgCount(cx, argc, 0);
   MenuItemDelegate* delegate = item->getDelegate();

@@ -42,14 +42,6 @@ bool alignmentArg(const jsb::CallSite& site, unsigned i, TextHAlignment* out) {
   return true;
 }
 
-template <typename T>
-T* thisNative(const jsb::CallSite& site) {
-  JS::RootedObject self(site.cx);
-  if (!site.args.computeThis(site.cx, &self)) return nullptr;
-  T* native = jsb::nativeAs<T>(self);
-  if (!native) site.fail(jsb::kInvalidNativeObject);
-  return native;
-}
 
 // getDelegate of a widget W with a delegate interface D: the binding layer's script object for
 // the native delegate (made on first request), or null.
@@ -57,7 +49,7 @@ template <typename W, typename D>
 bool getDelegate(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   jsb::CallSite site{cx, args, jsb::typeRecordOf<W>(), __LINE__};
-  W* widget = thisNative<W>(site);
+  W* widget = jsb::thisNativeOf<W>(site);
   if (!widget) return false;
   if (argc != 0) return jsb::raiseArgCount(cx, argc, 0);
   D* delegate = widget->getDelegate();
@@ -147,7 +139,7 @@ bool boxCreate(JSContext* cx, unsigned argc, JS::Value* vp) {
 bool boxSetTextAlignment(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   jsb::CallSite site{cx, args, jsb::typeRecordOf<EditBox>(), __LINE__};
-  EditBox* box = thisNative<EditBox>(site);
+  EditBox* box = jsb::thisNativeOf<EditBox>(site);
   if (!box) return false;
   if (argc != 1) return jsb::raiseArgCount(cx, argc, 1);
   TextHAlignment alignment;
