@@ -28,8 +28,14 @@ CellList::iterator findCell(CellList& list, const TableViewCell* cell) {
                       [cell](const RefPtr<TableViewCell>& c) { return c.get() == cell; });
 }
 
+// Whether `index` lies in the range of the shown indexes (the walk asks it for every index out
+// of sight; nearly all lie outside, answered without a search).
+inline bool mayBeShown(const std::vector<unsigned int>& set, unsigned int index) {
+  return !set.empty() && index >= set.front() && index <= set.back();
+}
+
 bool containsIndex(const std::vector<unsigned int>& set, unsigned int index) {
-  return std::binary_search(set.begin(), set.end(), index);
+  return mayBeShown(set, index) && std::binary_search(set.begin(), set.end(), index);
 }
 
 // Whether `node` lies in the subtree of `root` (or is it).
@@ -189,14 +195,22 @@ void KRTTableView::_updataXXXXX() {
   float left = static_cast<float>(std::fabs(std::trunc(static_cast<double>(offset.x))));
   float right = left + width;
   bool askedDistance = false;
+  // The per-index part of every frame while gliding: kept to the two adapter calls and a test
+  // for the indexes out of sight that are not shown (nearly all of them).
+  KRTTableViewAdapter* adapter = m_pAdapter;
+  const float firstX = m_obFirstCellPos.x;
   for (unsigned int i = 0; i < count; ++i) {
-    float w = m_pAdapter->cellWidthAtIndex(i);
-    float distance = 0.0f;
-    if (!usableDistance(&distance)) return;
+    float w = adapter->cellWidthAtIndex(i);
+    float distance = adapter->cellsDistance();
+    if (!carousel::isUsableDistance(distance)) {
+      enterUnusableDistance();
+      return;
+    }
     askedDistance = true;
-    float x = m_obFirstCellPos.x + distance * static_cast<float>(i);
+    float x = firstX + distance * static_cast<float>(i);
     if (x + w * 0.5f < left || x - w * 0.5f > right) {
-      if (TableViewCell* cell = cellAtIdx(i)) _moveCellOutOfSight(cell);
+      if (mayBeShown(m_vecIndexes, i))
+        if (TableViewCell* cell = cellAtIdx(i)) _moveCellOutOfSight(cell);
     } else if (!containsIndex(m_vecIndexes, i)) {
       updateCellAtIndex(i);
       if (m_bDistanceUnusable) return;
