@@ -3,10 +3,11 @@
 # make bench  build and run the benchmarks
 JOBS ?= $(shell nproc)
 FRAMES ?= 120
-PNG_FRAMES ?= 1,90
-# The demo's two menu buttons tapped at frames 45 and 60, and a swipe to the left across the
-# paged table at frames 70 to 73 (surface pixels from the top left).
-DEMO_EVENTS ?= 45:tap:67:630,60:tap:67:540,70:down:1:1150:150,71:move:1:1050:150,72:move:1:950:150,73:up:1:950:150
+PNG_FRAMES ?= 1,90,110
+# The demo's two menu buttons tapped at frames 45 and 60, a swipe to the left across the paged
+# table at frames 70 to 73, and the carousel dragged 112 points to the left at frames 95 to 100
+# (surface pixels from the top left).
+DEMO_EVENTS ?= 45:tap:67:630,60:tap:67:540,70:down:1:1150:150,71:move:1:1050:150,72:move:1:950:150,73:up:1:950:150,95:down:1:1058:596,96:move:1:995:596,97:move:1:932:596,98:move:1:869:596,99:move:1:806:596,100:up:1:806:596
 # The notice run: a swipe to the left across the first notice (frames 20 to 24).
 NOTICE_FRAMES ?= 40
 NOTICE_EVENTS ?= 20:down:1:900:315,21:move:1:800:315,22:move:1:700:315,23:move:1:560:315,24:up:1:500:315

@@ -164,6 +164,32 @@ TEST_F(DemoTest, AHostSwipeTurnsThePagedTable) {
   EXPECT_EQ(1, turns) << "one page-turn sound";
 }
 
+// The demo's carousel as `make demo` drags it: at rest card 1 (red) is centred, largest and on
+// top of card 2; the host's drag of 112 points to the left at frames 95 to 100 and the glide
+// after it centre card 4 (green), on top of card 5. Frames come every 1/30 s as in `make demo`
+// (the glide runs on the frames' clock), so the 0.15 s glide is over by frame 110.
+TEST_F(DemoTest, DraggedCarouselCentresTheNearestCardOnTop) {
+  std::string data = m_dir.file("demo-data");
+  std::string out = m_dir.file("out");
+  std::string generate = "python3 '" GAME_SOURCE_DIR "/demo/tools/make-demo-data' '" + data + "'";
+  ASSERT_EQ(0, std::system(generate.c_str())) << generate;
+  std::filesystem::create_directories(out);
+  int status = runHost({"--library", GAME_SO_PATH, "--resources", data, "--writable", out + "/writable", "--size",
+                        "1280x720", "--frames", "110", "--png", "90,110", "--png-dir", out, "--events",
+                        "95:down:1:1058:596,96:move:1:995:596,97:move:1:932:596,98:move:1:869:596,"
+                        "99:move:1:806:596,100:up:1:806:596"});
+  ASSERT_EQ(0, status);
+  // The centred card spans x 911..1019 px; its right neighbour, at 0.75, starts at 1005.
+  Picture rest = read(out + "/frame-0090.png");
+  expectNear({200, 50, 50, 255}, rest.at(940, 560), "card 1 centred");
+  expectNear({200, 50, 50, 255}, rest.at(1008, 560), "card 1 over card 2");
+  expectNear({235, 140, 30, 255}, rest.at(1040, 560), "card 2 beside it");
+  Picture dragged = read(out + "/frame-0110.png");
+  expectNear({60, 165, 70, 255}, dragged.at(940, 560), "card 4 centred");
+  expectNear({60, 165, 70, 255}, dragged.at(1008, 560), "card 4 over card 5");
+  expectNear({40, 150, 205, 255}, dragged.at(1040, 560), "card 5 beside it");
+}
+
 // The record file: what the phone would have done. A main script of the test's own opens a
 // link; a pause and a resume make the application pause and resume the audio.
 TEST_F(DemoTest, RecordFileListsTheJavaCallsAndTheAudioCallsInOrder) {

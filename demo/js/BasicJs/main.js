@@ -2,7 +2,7 @@
 // a scene of its own: a green field with a yellow square in the middle, a red marker that
 // travels along the top, two menu buttons with their lamps in the lower-left quarter, and a
 // TTF label, a render-texture badge, a rich-text label and a stroked label in the upper-left
-// quarter.
+// quarter, and a carousel of picture cards in the lower-right quarter.
 var director = engine.Director.getInstance();
 var size = director.getWinSize();
 
@@ -135,6 +135,35 @@ stroked.setStrokeAtt({r: 160, g: 20, b: 40}, 30);
 stroked.stroke();
 stroked.setPosition(190, 205);
 scene.addChild(stroked, 3);
+
+// [SECTION] carousel (lower-right quarter): seven picture cards in a row, the centred one
+// largest and on top; the host's drag at frames 95 to 100 (see the Makefile's demo events)
+// moves the row, which glides on to centre card 4.
+var carouselCards = 7;
+var carouselAdapter = {
+  numberOfCellsInTableView: function (view) { return carouselCards; },
+  cellsDistance: function () { return 36; },
+  cellsScale: function () { return 0.25; },
+  cellWidthAtIndex: function (index) { return 48; },
+  tableCellAtIndex: function (view, index) {
+    var cell = view.dequeueCell();
+    if (!cell) {
+      cell = new engine.TableViewCell();
+      cell.setContentSize(48, 64);
+    }
+    cell.removeAllChildren();
+    var card = engine.Sprite.create("carousel/card" + (index + 1) + ".png");
+    card.setPosition(24, 32);
+    cell.addChild(card);
+    return cell;
+  },
+  tableCellSelectChange: function (previous, current) {
+    if (current) log("demo: carousel card " + (current.getIdx() + 1) + " centred");
+  }
+};
+var carousel = engine.KRTTableView.create(carouselAdapter, engine.size(260, 100));
+carousel.setPosition(size.width - 270, 5);
+scene.addChild(carousel, 2);
 
 // Lifecycle callbacks the library calls around pauses.
 function AppDidEnterBackground() {
