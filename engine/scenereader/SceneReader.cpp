@@ -15,6 +15,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <typeinfo>
 #include <cstring>
 #include <vector>
 
@@ -220,7 +221,15 @@ Node* SceneReader::readNode(const pugi::xml_node& element, Node* parent, int dep
     if (!readNode(child, node, depth + 1)) return nullptr;
   }
 
-  if (auto* listener = dynamic_cast<NodeLoaderListener*>(node)) listener->onNodeLoaded(node, loader);
+  // Most nodes of a file share a few classes that are no listeners: the cross-cast (the costly
+  // kind) runs only for a class not yet known to be none.
+  const std::type_info& type = typeid(*node);
+  if (m_pLastNonListener != &type) {
+    if (auto* listener = dynamic_cast<NodeLoaderListener*>(node))
+      listener->onNodeLoaded(node, loader);
+    else
+      m_pLastNonListener = &type;
+  }
   return node;
 }
 

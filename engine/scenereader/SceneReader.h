@@ -61,6 +61,7 @@
 #include <cstddef>
 #include <set>
 #include <string>
+#include <typeinfo>
 
 namespace pugi {
 class xml_node;
@@ -129,6 +130,7 @@ class SceneReader : public Ref {
   std::string m_strRootPath;
   std::set<std::string> m_setLoadedSheets;
   SceneAttributes m_attributes;
+  const std::type_info* m_pLastNonListener = nullptr;  // a node class that is no NodeLoaderListener
 
   // State of the read in progress.
   Ref* m_pOwner = nullptr;
