@@ -1,12 +1,11 @@
 #include "engine/2d/SpriteFrameCache.h"
 
 #include "engine/2d/SpriteFrame.h"
+#include "engine/2d/SpriteSheetParser.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/renderer/Texture.h"
 #include "engine/renderer/TextureCache.h"
-
-#include <pugixml.hpp>
 
 #include <cmath>
 #include <cstdlib>
@@ -15,214 +14,9 @@
 
 namespace engine {
 
-// [SECTION] Property lists ---------------------------------------------------------------------
+// [SECTION] Paths ------------------------------------------------------------------------------
 
 namespace {
-
-// The part of the property-list format that sheets use.
-struct PlistValue {
-  enum class Type { None, String, Integer, Real, Bool, Dict, Array };
-  Type type = Type::None;
-  std::string text;
-  double number = 0.0;
-  bool flag = false;
-  std::vector<std::pair<std::string, PlistValue>> dict;
-  std::vector<PlistValue> array;
-
-  const PlistValue* find(const char* key) const {
-    for (const auto& kv : dict) {
-      if (kv.first == key) return &kv.second;
-    }
-    return nullptr;
-  }
-};
-
-constexpr int kMaxPlistDepth = 32;
-
-bool parseValue(const pugi::xml_node& node, PlistValue& out, int depth) {
-  if (depth > kMaxPlistDepth) return false;
-  std::string name = node.name();
-  if (name == "dict") {
-    out.type = PlistValue::Type::Dict;
-    std::string key;
-    bool haveKey = false;
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-      if (child.type() != pugi::node_element) continue;
-      if (std::string(child.name()) == "key") {
-        key = child.child_value();
-        haveKey = true;
-        continue;
-      }
-      if (!haveKey) return false;  // a value without its key
-      PlistValue v;
-      if (!parseValue(child, v, depth + 1)) return false;
-      out.dict.emplace_back(key, std::move(v));
-      haveKey = false;
-    }
-    return !haveKey;
-  }
-  if (name == "array") {
-    out.type = PlistValue::Type::Array;
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-      if (child.type() != pugi::node_element) continue;
-      PlistValue v;
-      if (!parseValue(child, v, depth + 1)) return false;
-      out.array.push_back(std::move(v));
-    }
-    return true;
-  }
-  if (name == "string") {
-    out.type = PlistValue::Type::String;
-    out.text = node.child_value();
-    return true;
-  }
-  if (name == "integer" || name == "real") {
-    out.type = name == "integer" ? PlistValue::Type::Integer : PlistValue::Type::Real;
-    out.text = node.child_value();
-    char* end = nullptr;
-    out.number = std::strtod(out.text.c_str(), &end);
-    return end != out.text.c_str();
-  }
-  if (name == "true" || name == "false") {
-    out.type = PlistValue::Type::Bool;
-    out.flag = name == "true";
-    return true;
-  }
-  // Other kinds (date, data) are kept as empty values; sheets do not use them.
-  return true;
-}
-
-bool asNumber(const PlistValue* v, float& out) {
-  if (!v) return false;
-  double d = 0.0;
-  if (v->type == PlistValue::Type::Integer || v->type == PlistValue::Type::Real) {
-    d = v->number;
-  } else if (v->type == PlistValue::Type::String) {
-    char* end = nullptr;
-    d = std::strtod(v->text.c_str(), &end);
-    if (end == v->text.c_str()) return false;
-  } else {
-    return false;
-  }
-  if (!std::isfinite(d) || std::fabs(d) > 1.0e7) return false;
-  out = static_cast<float>(d);
-  return true;
-}
-
-bool asBool(const PlistValue* v) {
-  if (!v) return false;
-  if (v->type == PlistValue::Type::Bool) return v->flag;
-  if (v->type == PlistValue::Type::Integer || v->type == PlistValue::Type::Real) return v->number != 0.0;
-  if (v->type == PlistValue::Type::String) return v->text == "true" || v->text == "1";
-  return false;
-}
-
-// Reads exactly `count` numbers from texts like "{1,2}" or "{{1,2},{3,4}}".
-bool parseNumbers(const PlistValue* v, float* out, int count) {
-  if (!v || v->type != PlistValue::Type::String) return false;
-  const char* p = v->text.c_str();
-  int n = 0;
-  while (*p) {
-    if (*p == '{' || *p == '}' || *p == ',' || *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') {
-      ++p;
-      continue;
-    }
-    if (n == count) return false;
-    char* end = nullptr;
-    double d = std::strtod(p, &end);
-    if (end == p || !std::isfinite(d) || std::fabs(d) > 1.0e7) return false;
-    out[n++] = static_cast<float>(d);
-    p = end;
-  }
-  return n == count;
-}
-
-bool parseRect(const PlistValue* v, Rect& r) {
-  float f[4];
-  if (!parseNumbers(v, f, 4)) return false;
-  r = Rect(f[0], f[1], f[2], f[3]);
-  return true;
-}
-
-bool parseVec(const PlistValue* v, float& x, float& y) {
-  float f[2];
-  if (!parseNumbers(v, f, 2)) return false;
-  x = f[0];
-  y = f[1];
-  return true;
-}
-
-struct FrameValues {
-  Rect rect;
-  bool rotated = false;
-  Vec2 offset;
-  Size originalSize;
-  std::vector<std::string> aliases;
-};
-
-// One frame entry of the given format, in pixels. False for an incomplete or bad entry.
-bool readFrame(const PlistValue& d, int format, FrameValues& f) {
-  if (d.type != PlistValue::Type::Dict) return false;
-  float ox = 0, oy = 0, w = 0, h = 0;
-  switch (format) {
-    case 0: {
-      float x, y, rw, rh;
-      if (!asNumber(d.find("x"), x) || !asNumber(d.find("y"), y) || !asNumber(d.find("width"), rw) ||
-          !asNumber(d.find("height"), rh)) {
-        return false;
-      }
-      f.rect = Rect(x, y, rw, rh);
-      asNumber(d.find("offsetX"), ox);
-      asNumber(d.find("offsetY"), oy);
-      if (!asNumber(d.find("originalWidth"), w)) w = rw;
-      if (!asNumber(d.find("originalHeight"), h)) h = rh;
-      w = std::fabs(w);
-      h = std::fabs(h);
-      break;
-    }
-    case 1:
-    case 2: {
-      if (!parseRect(d.find("frame"), f.rect)) return false;
-      if (d.find("offset") && !parseVec(d.find("offset"), ox, oy)) return false;
-      if (format == 2) f.rotated = asBool(d.find("rotated"));
-      if (!d.find("sourceSize")) {
-        w = f.rect.size.width;
-        h = f.rect.size.height;
-      } else if (!parseVec(d.find("sourceSize"), w, h)) {
-        return false;
-      }
-      break;
-    }
-    case 3: {
-      if (!parseRect(d.find("textureRect"), f.rect)) return false;
-      float sw, sh;
-      if (d.find("spriteSize") && parseVec(d.find("spriteSize"), sw, sh)) f.rect.size = Size(sw, sh);
-      if (d.find("spriteOffset") && !parseVec(d.find("spriteOffset"), ox, oy)) return false;
-      if (!d.find("spriteSourceSize")) {
-        w = f.rect.size.width;
-        h = f.rect.size.height;
-      } else if (!parseVec(d.find("spriteSourceSize"), w, h)) {
-        return false;
-      }
-      f.rotated = asBool(d.find("textureRotated"));
-      if (const PlistValue* a = d.find("aliases")) {
-        for (const auto& alias : a->array) {
-          if (alias.type == PlistValue::Type::String && !alias.text.empty()) f.aliases.push_back(alias.text);
-        }
-      }
-      break;
-    }
-    default:
-      return false;
-  }
-  if (f.rect.origin.x < 0 || f.rect.origin.y < 0 || f.rect.size.width < 0 || f.rect.size.height < 0 || w < 0 ||
-      h < 0) {
-    return false;
-  }
-  f.offset = Vec2(ox, oy);
-  f.originalSize = Size(w, h);
-  return true;
-}
 
 // The sheet path with its extension replaced by ".png" (or ".png" appended).
 std::string defaultTexturePath(const std::string& plist) {
@@ -287,39 +81,16 @@ bool SpriteFrameCache::loadSheet(const std::string& plist, Texture* texture, con
     log("SpriteFrameCache: cannot read sheet %s", plist.c_str());
     return false;
   }
-  pugi::xml_document doc;
-  pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size());
-  pugi::xml_node rootDict = doc.child("plist").child("dict");
-  PlistValue root;
-  if (!parsed || !rootDict || !parseValue(rootDict, root, 0)) {
-    log("SpriteFrameCache: %s is not a property list", plist.c_str());
-    return false;
-  }
-  const PlistValue* frames = root.find("frames");
-  if (!frames || frames->type != PlistValue::Type::Dict) {
-    log("SpriteFrameCache: %s has no frames", plist.c_str());
-    return false;
-  }
-  int format = 0;
-  const PlistValue* metadata = root.find("metadata");
-  if (metadata && metadata->type == PlistValue::Type::Dict) {
-    float f = 0;
-    if (asNumber(metadata->find("format"), f)) format = static_cast<int>(f);
-  }
-  if (format < 0 || format > 3) {
-    log("SpriteFrameCache: %s has the unsupported format %d", plist.c_str(), format);
+  SpriteSheetData sheet;
+  std::string error;
+  if (!parseSpriteSheet(bytes.data(), bytes.size(), sheet, &error)) {
+    log("SpriteFrameCache: %s %s", plist.c_str(), error.c_str());
     return false;
   }
 
   if (!texture) {
     std::string texturePath = textureFile;
-    if (texturePath.empty() && metadata) {
-      const PlistValue* name = metadata->find("textureFileName");
-      if (!name || name->text.empty()) name = metadata->find("realTextureFileName");
-      if (name && name->type == PlistValue::Type::String && !name->text.empty()) {
-        texturePath = siblingPath(plist, name->text);
-      }
-    }
+    if (texturePath.empty() && !sheet.textureFileName.empty()) texturePath = siblingPath(plist, sheet.textureFileName);
     if (texturePath.empty()) texturePath = defaultTexturePath(plist);
     texture = TextureCache::getInstance()->addImage(texturePath);
     if (!texture) {
@@ -328,23 +99,21 @@ bool SpriteFrameCache::loadSheet(const std::string& plist, Texture* texture, con
     }
   }
 
+  for (const std::string& name : sheet.skipped) {
+    log("SpriteFrameCache: %s: frame \"%s\" is malformed, skipped", plist.c_str(), name.c_str());
+  }
   std::vector<std::string> names;
-  for (const auto& kv : frames->dict) {
-    FrameValues f;
-    if (kv.first.empty() || !readFrame(kv.second, format, f)) {
-      log("SpriteFrameCache: %s: frame \"%s\" is malformed, skipped", plist.c_str(), kv.first.c_str());
-      continue;
-    }
+  for (const SheetFrame& f : sheet.frames) {
     SpriteFrame* frame = SpriteFrame::createWithTextureInPixels(texture, f.rect, f.rotated, f.offset, f.originalSize);
     if (!frame) continue;
-    addSpriteFrame(frame, kv.first);
+    addSpriteFrame(frame, f.name);
     // A name a sheet loaded earlier also had now belongs to this sheet only.
-    for (auto& sheet : m_mapLoadedSheets) {
-      auto& list = sheet.second;
-      for (auto n = list.begin(); n != list.end();) n = *n == kv.first ? list.erase(n) : std::next(n);
+    for (auto& loaded : m_mapLoadedSheets) {
+      auto& list = loaded.second;
+      for (auto n = list.begin(); n != list.end();) n = *n == f.name ? list.erase(n) : std::next(n);
     }
-    names.push_back(kv.first);
-    for (const auto& alias : f.aliases) m_mapAliases[alias] = kv.first;
+    names.push_back(f.name);
+    for (const auto& alias : f.aliases) m_mapAliases[alias] = f.name;
   }
   m_mapLoadedSheets[fullPath] = std::move(names);
   return true;
