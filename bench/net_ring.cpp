@@ -1,6 +1,8 @@
 // Ring throughput: `Write` + `Read` of 1 KiB chunks through a 16 KiB CircularBuffer against two
 // plain memcpy of the same chunk (into a buffer and out of it), in the same run.
-// Counter "ratio" = memcpy time / ring time (the goal: at least 0.7).
+// Counter "ratio" = memcpy time / ring time (the goal: at least 0.7). The baseline's size is known
+// only at run time, as the ring's copies are: with the constant 1024 the compiler inlines its own
+// copy, which is slower than the library memcpy the ring calls, and the ratio would flatter.
 #include "Classes/common/CircularBuffer.h"
 
 #include <benchmark/benchmark.h>
@@ -35,10 +37,12 @@ void BM_RingWriteRead1KiB(benchmark::State& state) {
       benchmark::DoNotOptimize(out.data());
       benchmark::ClobberMemory();
     }
+    size_t n = chunk.size();
+    benchmark::DoNotOptimize(n);
     auto t1 = Clock::now();
     for (int i = 0; i < kBatch; ++i) {
-      std::memcpy(middle.data(), chunk.data(), kChunk);
-      std::memcpy(out.data(), middle.data(), kChunk);
+      std::memcpy(middle.data(), chunk.data(), n);
+      std::memcpy(out.data(), middle.data(), n);
       benchmark::DoNotOptimize(out.data());
       benchmark::ClobberMemory();
     }

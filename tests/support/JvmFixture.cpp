@@ -18,7 +18,8 @@ using engine::JniHelper;
 // and the intercepted calls of its own threads look like races. These defaults are compiled into
 // every test process that uses the fixture, so they hold under ctest and when a test binary is
 // run by hand; ASAN_OPTIONS / TSAN_OPTIONS from the environment still override them. The tsan
-// suppressions are those of tests/support/tsan.supp (see there why exactly these).
+// suppressions (tests/support/tsan.supp) are compiled into every test process by
+// SanitizerDefaults.cpp.
 #if defined(__SANITIZE_ADDRESS__)
 #define GAME_TEST_ASAN 1
 #elif defined(__has_feature)
@@ -41,7 +42,7 @@ extern "C" const char* __asan_default_options() {
 #endif
 #ifdef GAME_TEST_TSAN
 extern "C" const char* __tsan_default_options() { return "report_signal_unsafe=0:ignore_noninstrumented_modules=1"; }
-extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libjvm.so\n"; }
+// The suppressions are in SanitizerDefaults.cpp, which every test executable has.
 #endif
 
 namespace testsupport {
