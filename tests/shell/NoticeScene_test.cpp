@@ -158,6 +158,27 @@ TEST_F(NoticeSceneTest, PicturesTurnByASwipeOpenTheirLinksAndConfirmGoesOnToTheG
   EXPECT_GE(WebViewLayer::keptNodeCount(), 2u) << "the table's node and the caption stay";
 }
 
+TEST_F(NoticeSceneTest, PictureLoadsThatEndAfterTheLayerLeftDoNotReachAGoneLayer) {
+  for (int slot = 0; slot < 5; ++slot)
+    storeNotice(slot, "notice/" + std::to_string(slot) + ".png", kRed, "https://example.org/" + std::to_string(slot));
+  start(1280, 720);
+  renderer->render();
+  ASSERT_NE(noticeLayer(), nullptr);
+  // Confirmed at once, while the pictures are still loading.
+  GameApplication::gotoLanuchScene();
+  frames(2);
+  ASSERT_NE(nullptr, dynamic_cast<LaunchScene*>(Director::getInstance()->getRunningScene()));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (engine::TextureCache::getInstance()->getPendingAsyncCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+    frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  frames(3);
+  EXPECT_EQ(engine::TextureCache::getInstance()->getPendingAsyncCount(), 0u);
+  EXPECT_EQ(engine::TextureCache::getInstance()->textureForKey("notice/0.png"), nullptr)
+      << "the layer went once its loads were done, taking its textures from the cache";
+}
+
 struct LayoutCase {
   const char* name;
   int width, height;
