@@ -1,9 +1,9 @@
 // Rich-text costs.
 //
 // BM_ParseMarkup parses 10,000 bytes of markup into the plain text and its components (the pure
-// parser), BM_ExtractTextStyle the same into the label's component objects, against
-// BM_Utf8Decode, a plain UTF-8 decoding loop over the same bytes. "ratio" is the parse's time over
-// the loop's, measured alternately in one run (the target is at most 5).
+// parser), against BM_Utf8Decode, a plain UTF-8 decoding loop over the same bytes. "ratio" is the
+// parse's time over the loop's, measured alternately in one run (the target is at most 5).
+// BM_ExtractTextStyle shows what the label adds: the parse made into its component objects.
 //
 // BM_RenderRichText lays out and renders a rich text of 2,000 characters (fonts, colours,
 // underlines) into its picture, against BM_RenderPlainText, a TextLabel of the same plain text in
@@ -135,7 +135,7 @@ testsupport::GlHarness& gl() {
 }
 
 const std::string& renderMarkup() {
-  static const std::string t = markupOf(2600);
+  static const std::string t = markupOf(3300);  // about 2,000 characters of plain text
   return t;
 }
 

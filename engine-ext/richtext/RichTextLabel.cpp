@@ -178,8 +178,14 @@ void RichTextLabel::extractTextStyle(const std::string& text) {
   parseMarkup(text, m_strParagraph, parse);
   m_strPlainText = std::move(parse.plainText);
   auto* components = new engine::ObjectArray();
-  for (const MarkupComponent& c : parse.components) {
-    components->addObject(RTComponent::componentWithTag(c.tag.c_str(), c.range, c.attributes));
+  for (MarkupComponent& c : parse.components) {
+    // The parse is dropped afterwards: its names and attributes move into the components.
+    auto* component = new RTComponent();
+    component->m_strTag = std::move(c.tag);
+    component->m_vecAttributes = std::move(c.attributes);
+    component->m_tRange = c.range;
+    components->addObject(component);
+    component->release();
   }
   if (m_pComponents) m_pComponents->release();
   m_pComponents = components;
