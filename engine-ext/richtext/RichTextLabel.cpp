@@ -9,6 +9,7 @@
 #include "engine/2d/Sprite.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
+#include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/GLView.h"
 #include "engine/renderer/Image.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -495,6 +497,67 @@ Size RichTextLabel::updateFrame(engine::ObjectArray* cells) {
 
 // [SECTION] Rendering --------------------------------------------------------------------------------
 
+// Draws every cell's node as a visit would, with the sprites of one texture in one draw call:
+// cells do not overlap, so only the children (underlines) must come after the characters.
+void RichTextLabel::drawCells(engine::ObjectArray* cells) {
+  struct Group {
+    engine::Texture* texture;
+    engine::BlendFunc blend;
+    engine::GLProgram* program;
+    std::vector<engine::V2F_C4B_T2F> vertices;
+  };
+  std::vector<Group> groups;
+  std::vector<std::pair<engine::Node*, engine::AffineTransform>> after;
+  for (engine::Ref* r : *cells) {
+    engine::Node* node = static_cast<RTMutableAttributedCell*>(r)->m_pNode;
+    if (node == nullptr || !node->isVisible()) continue;
+    auto* sprite = dynamic_cast<engine::Sprite*>(node);
+    if (sprite == nullptr) {
+      node->visit();
+      continue;
+    }
+    const engine::AffineTransform t = sprite->nodeToParentTransform();
+    if (sprite->getTexture() && sprite->getShaderProgram()) {
+      Group* group = nullptr;
+      for (Group& g : groups) {
+        if (g.texture == sprite->getTexture() && g.blend == sprite->getBlendFunc() &&
+            g.program == sprite->getShaderProgram()) {
+          group = &g;
+          break;
+        }
+      }
+      if (group == nullptr) {
+        groups.push_back(Group{sprite->getTexture(), sprite->getBlendFunc(), sprite->getShaderProgram(), {}});
+        group = &groups.back();
+      }
+      engine::V2F_C4B_T2F q[4] = {sprite->getQuad().bl, sprite->getQuad().br, sprite->getQuad().tl,
+                                  sprite->getQuad().tr};
+      for (auto& v : q) v.vertices = t.applyToPoint(v.vertices);
+      group->vertices.insert(group->vertices.end(), {q[0], q[1], q[2], q[1], q[3], q[2]});
+    }
+    for (engine::Node* child : sprite->getChildren()) after.emplace_back(child, t);
+  }
+  for (Group& g : groups) {
+    g.program->use();
+    g.program->setUniformsForBuiltins(engine::AffineTransform::IDENTITY);
+    engine::gl::blendFunc(g.blend.src, g.blend.dst);
+    engine::gl::bindTexture2D(g.texture->getName());
+    engine::gl::enableVertexAttribs(engine::kVertexAttribFlagPosColorTex);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    const auto* base = reinterpret_cast<const char*>(g.vertices.data());
+    const GLsizei stride = sizeof(engine::V2F_C4B_T2F);
+    glVertexAttribPointer(engine::kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, stride,
+                          base + offsetof(engine::V2F_C4B_T2F, vertices));
+    glVertexAttribPointer(engine::kVertexAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          base + offsetof(engine::V2F_C4B_T2F, colors));
+    glVertexAttribPointer(engine::kVertexAttribTexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                          base + offsetof(engine::V2F_C4B_T2F, texCoords));
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(g.vertices.size()));
+    engine::gl::addDrawCalls(1);
+  }
+  for (auto& [child, parentToWorld] : after) child->visit(parentToWorld);
+}
+
 void RichTextLabel::render() {
   if (m_strPlainText.empty()) {
     renderEmpty();
@@ -536,9 +599,9 @@ void RichTextLabel::render() {
   m_pLinkMenu->removeAllChildrenWithCleanup(true);
 
   rt->begin();
+  drawCells(cells);
   for (engine::Ref* r : *cells) {
     auto* cell = static_cast<RTMutableAttributedCell*>(r);
-    if (cell->m_pNode) cell->m_pNode->visit();
     if (cell->m_pLinkItem && cell->m_pNode && cell->m_pNode->isVisible()) m_pLinkMenu->addChild(cell->m_pLinkItem);
   }
   rt->end();

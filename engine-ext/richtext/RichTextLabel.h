@@ -122,6 +122,7 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
 
  private:
   // A sprite of one character (or of a whole text) in a font; null only when the texture fails.
+  void drawCells(engine::ObjectArray* cells);
   engine::Sprite* textSprite(const std::string& text, const std::string& fontName, float fontSize,
                              const engine::Color3B& color);
   // Character textures of the rendering under way, shared by equal characters in one font and
