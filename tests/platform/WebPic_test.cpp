@@ -7,6 +7,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "support/HttpServer.h"
+#include "support/JpegWriter.h"
 #include "support/PngWriter.h"
 #include "support/TempDir.h"
 
@@ -43,14 +44,16 @@ std::string readBytes(const std::string& path) {
   return s.str();
 }
 
-// A PNG and the start of a JPEG (the pictures are stored byte for byte).
+// A PNG and a JPEG picture (stored byte for byte).
 std::string pngBytes(const std::string& dir, uint8_t shade) {
   std::string path = dir + "source.png";
   testsupport::writePng(path, 4, 4, testsupport::fillRgba(4, 4, {shade, 0, 0, 255}));
   return readBytes(path);
 }
-const std::string kJpeg = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20) +
-                          std::string(300, '\x5A') + "\xFF\xD9";
+std::string jpegBytes() {
+  std::vector<uint8_t> jpg = testsupport::encodeJpeg(8, 8, std::vector<uint8_t>(8 * 8 * 3, 90), 90);
+  return std::string(jpg.begin(), jpg.end());
+}
 
 struct Slot {
   int index;
@@ -126,7 +129,9 @@ class WebPicTest : public ::testing::Test {
 TEST_F(WebPicTest, ThreeNoticesFetchTheirPicturesAndStoreTheirSlots) {
   const std::string red = pngBytes(m_writable.path(), 255), blue = pngBytes(m_writable.path(), 40);
   m_server.setBody("/n/0.png", red);
-  m_server.setBody("/n/1.jpg", kJpeg);
+  const std::string jpeg = jpegBytes();
+  ASSERT_EQ(jpeg.substr(0, 2), "\xFF\xD8") << "a JPEG";
+  m_server.setBody("/n/1.jpg", jpeg);
   m_server.setBody("/n/2.png", blue);
   // Slots 3 to 9 held pictures of an earlier, longer list.
   for (int i = 3; i < 10; ++i) UserDefault::getInstance()->setIntegerForKey(slotKey("WEB_PIC_INDEX_%d", i).c_str(), i);
@@ -141,7 +146,7 @@ TEST_F(WebPicTest, ThreeNoticesFetchTheirPicturesAndStoreTheirSlots) {
 
   for (const Slot& s : slots) expectStored(s.index, s);
   EXPECT_EQ(readBytes(m_writable.file("notice/0.png")), red);
-  EXPECT_EQ(readBytes(m_writable.file("notice/1.jpg")), kJpeg);
+  EXPECT_EQ(readBytes(m_writable.file("notice/1.jpg")), jpeg);
   EXPECT_EQ(readBytes(m_writable.file("2.png")), blue);
   EXPECT_EQ(readBytes(m_writable.file("notice/0.png.part")), "<missing>") << "no temporary file is left";
   // Written through to the store's file.

@@ -5,6 +5,7 @@
 #include "Classes/LaunchScene.h"
 #include "Classes/WebViewLayer.h"
 #include "ShellFixture.h"
+#include "support/JpegWriter.h"
 #include "engine/2d/TextLabel.h"
 #include "engine/director/Director.h"
 #include "engine/extensions/TableView.h"
@@ -55,10 +56,14 @@ class NoticeSceneTest : public ShellJvmTest {
     std::filesystem::create_directories(files->package.file("ui"));
     testsupport::writePng(files->package.file("ui/ok.png"), 80, 40, testsupport::fillRgba(80, 40, kGreen));
   }
-  // Stores a picture of `colour` in `slot`.
+  // Stores a picture of `colour` in `slot` (a JPEG when the path ends with ".jpg").
   void storeNotice(int slot, const std::string& path, Rgba8 colour, const std::string& click) {
     std::filesystem::create_directories(std::filesystem::path(files->writable.file(path)).parent_path());
-    testsupport::writePng(files->writable.file(path), 120, 80, testsupport::fillRgba(120, 80, colour));
+    const std::vector<uint8_t> rgba = testsupport::fillRgba(120, 80, colour);
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".jpg") == 0)
+      testsupport::writeFile(files->writable.file(path), testsupport::encodeJpeg(120, 80, testsupport::rgbOf(rgba), 95));
+    else
+      testsupport::writePng(files->writable.file(path), 120, 80, rgba);
     engine::UserDefault* store = engine::UserDefault::getInstance();
     const std::string n = std::to_string(slot);
     store->setIntegerForKey(("WEB_PIC_INDEX_" + n).c_str(), slot);
@@ -107,7 +112,7 @@ class NoticeSceneTest : public ShellJvmTest {
 
 TEST_F(NoticeSceneTest, PicturesTurnByASwipeOpenTheirLinksAndConfirmGoesOnToTheGame) {
   storeNotice(0, "notice/a.png", kRed, "https://example.org/a");
-  storeNotice(1, "notice/b.png", kBlue, "https://example.org/b");
+  storeNotice(1, "notice/b.jpg", kBlue, "https://example.org/b");
   // Slot 2 is empty: slot 3 is not read.
   storeNotice(3, "notice/d.png", kGreen, "https://example.org/d");
   engine::UserDefault::getInstance()->setIntegerForKey("WEB_PIC_INDEX_2", -1);
@@ -120,10 +125,10 @@ TEST_F(NoticeSceneTest, PicturesTurnByASwipeOpenTheirLinksAndConfirmGoesOnToTheG
   EXPECT_FLOAT_EQ(layer->getScale(), 1.0f);
   ASSERT_NE(layer->getConfirmLabel(), nullptr);
   EXPECT_EQ(layer->getConfirmLabel()->getString(), "確  認");
-  EXPECT_EQ(layer->getPictures(), (std::vector<std::string>{"notice/a.png", "notice/b.png"}));
+  EXPECT_EQ(layer->getPictures(), (std::vector<std::string>{"notice/a.png", "notice/b.jpg"}));
   finishLoads();
   EXPECT_GE(layer->getLoadIndex(), 2) << "the completions walked the list";
-  EXPECT_NE(engine::TextureCache::getInstance()->textureForKey("notice/b.png"), nullptr) << "loaded";
+  EXPECT_NE(engine::TextureCache::getInstance()->textureForKey("notice/b.jpg"), nullptr) << "loaded";
   EXPECT_FALSE(engine::ScriptHost::getInstance()->isStarted()) << "nothing of the game before the confirm";
 
   // The picture's centre: layer (44.44, 0) + node (0, 40) + cell centre (240, 140) = (284.44, 180)
@@ -138,7 +143,10 @@ TEST_F(NoticeSceneTest, PicturesTurnByASwipeOpenTheirLinksAndConfirmGoesOnToTheG
   renderer->touchEnd(1, 500, 315);
   frames(10);
   renderer->render();
-  EXPECT_EQ(pixel(640, 405), kBlue) << "the second picture";
+  const Rgba8 second = pixel(640, 405);
+  EXPECT_NEAR(second.r, kBlue.r, 4) << "the second picture (a JPEG): " << testsupport::toString(second);
+  EXPECT_NEAR(second.g, kBlue.g, 4);
+  EXPECT_NEAR(second.b, kBlue.b, 4);
 
   tap(640, 315);
   EXPECT_EQ(openedLinks(), std::vector<std::string>{"https://example.org/b"});
