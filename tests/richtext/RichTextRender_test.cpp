@@ -218,6 +218,42 @@ TEST_F(RichTextRenderTest, ATapHandlerThatSetsTheTextAgainIsSafe) {
   EXPECT_EQ(urls[1], "two") << "only the new text's links answer";
 }
 
+TEST_F(RichTextRenderTest, AnAddressOfOneDoubleQuoteBecomesEmpty) {
+  TextLabel* label = show("<a href=\">x</a>");
+  ASSERT_NE(rich(label), nullptr);
+  std::vector<std::string> urls;
+  label->setDelegate(new RecordingDelegate(&urls));
+  auto* item = static_cast<engine::MenuItem*>(rich(label)->getLinkMenu()->getChildren().front());
+  engine::Rect r = item->rect();
+  tap(10 + r.origin.x + r.size.width / 2, 10 + r.origin.y + r.size.height / 2);
+  ASSERT_EQ(urls.size(), 1u);
+  EXPECT_EQ(urls[0], "");
+}
+
+struct ClampCase {
+  const char* name;
+  const char* text;
+};
+
+class RichTextClamps : public testsupport::GlFixtureT<::testing::TestWithParam<ClampCase>> {};
+
+// Values far outside a sane range are cut to it: no gigantic glyph texture, no billions of lines.
+TEST_P(RichTextClamps, OutOfRangeAttributesStillRender) {
+  TextLabel* label = TextLabel::create(GetParam().text, kFont, 12);
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(label->getTexture(), nullptr);
+  EXPECT_GT(label->getContentSize().width, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, RichTextClamps,
+    ::testing::Values(ClampCase{"HugeLineCount", "<u line=2000000000>ab</u>"},
+                      ClampCase{"NegativeLineCount", "<u line=-7>ab</u>"},
+                      ClampCase{"NegativeSize", "<font size=-40>ab</font>"},
+                      ClampCase{"HugeSize", "<font size=99999999>a</font>"},
+                      ClampCase{"HugePictureSide", "a<img src=white.png width=2000000000 height=-5/>b"}),
+    [](const ::testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
+
 TEST_F(RichTextRenderTest, InstallingASecondDelegateDestroysTheFirst) {
   TextLabel* label = show("x");
   std::vector<std::string> urls;
