@@ -80,16 +80,30 @@ void ZynSkeletonMgr::setLayerAndChildTouchPriority(engine::Node* node, int prior
   // overflow below.
   const int neighbour = priority == INT_MIN ? priority + 1 : priority - 1;
   // Depth first in child order with an explicit stack, so a deep tree cannot exhaust the stack.
-  std::vector<engine::Node*> pending{node};
+  // A layer's setTouchPriority is virtual and may change the tree (menus and table views
+  // re-register their cells): each queued node is held until it is visited, and one that has
+  // left its parent in the meantime is no longer under `node` and is skipped.
+  struct Pending {
+    engine::Node* node;
+    engine::Node* parent;
+  };
+  node->retain();
+  std::vector<Pending> pending{{node, nullptr}};
   while (!pending.empty()) {
-    engine::Node* current = pending.back();
+    const Pending current = pending.back();
     pending.pop_back();
-    if (auto* layer = dynamic_cast<engine::Layer*>(current)) {
-      layer->setTouchPriority(neighbour);
-      layer->setTouchPriority(priority);
+    if (current.node == node || current.node->getParent() == current.parent) {
+      if (auto* layer = dynamic_cast<engine::Layer*>(current.node)) {
+        layer->setTouchPriority(neighbour);
+        layer->setTouchPriority(priority);
+      }
+      const auto& children = current.node->getChildren();
+      for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (!*it) continue;
+        (*it)->retain();
+        pending.push_back({*it, current.node});
+      }
     }
-    const auto& children = current->getChildren();
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-      if (*it) pending.push_back(*it);
+    current.node->release();
   }
 }

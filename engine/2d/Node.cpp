@@ -215,11 +215,14 @@ void Node::removeChildByTag(int tag, bool cleanup) {
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
-  // Take the list first: exits and cleanups may touch this node's children.
+  // Take the list first: exits and cleanups run script code that may touch this node's
+  // children. The taken list keeps its references until every child is done.
   std::vector<Node*> children;
   children.swap(m_vecChildren);
   for (Node* child : children) {
-    if (m_bRunning) {
+    // Its running state, not this node's: during this node's own exit the children are still
+    // running.
+    if (child->isRunning()) {
       child->onExitTransitionDidStart();
       child->onExit();
     }
@@ -231,18 +234,24 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
 
 void Node::detachChild(Node* child, bool cleanup) {
   // The child leaves the running scene before it leaves the list, as the engine always did:
-  // its onExit may still look up its parent.
-  if (m_bRunning) {
+  // its onExit may still look up its parent. The exit runs script code, which may remove the
+  // child again, re-parent it or drop every other reference to it: hold one until done, and
+  // finish only what the script left to do.
+  child->retain();
+  if (child->isRunning()) {
     child->onExitTransitionDidStart();
-    child->onExit();
+    if (child->isRunning()) child->onExit();
   }
-  if (cleanup) child->cleanup();
-  child->setParent(nullptr);
-  auto it = std::find(m_vecChildren.begin(), m_vecChildren.end(), child);
-  if (it != m_vecChildren.end()) {
-    m_vecChildren.erase(it);
-    child->release();
+  if (cleanup && child->getParent() == this) child->cleanup();
+  if (child->getParent() == this) {
+    child->setParent(nullptr);
+    auto it = std::find(m_vecChildren.begin(), m_vecChildren.end(), child);
+    if (it != m_vecChildren.end()) {
+      m_vecChildren.erase(it);
+      child->release();
+    }
   }
+  child->release();
 }
 
 void Node::reorderChild(Node* child, int zOrder) {
@@ -292,52 +301,77 @@ void Node::setShaderProgram(GLProgram* program) {
 
 // [SECTION] life cycle
 namespace {
-// Calls fn on a copy of the child list (handlers may add or remove children). Small lists are
-// copied on the stack, so cells and sprites entering and leaving the scene allocate nothing.
+
+// Runs `fn` on each child that `parent` has when the walk starts and still has when its turn
+// comes. The callees run script code (node events), which may remove any node of the tree: the
+// snapshot holds a reference to every child, so a removed sibling stays valid until the walk
+// is over, and the walk skips it. (Each event also holds the parent itself while it runs.)
+// Small lists are copied on the stack, so cells and sprites entering and leaving the scene
+// allocate nothing.
 template <typename Fn>
-void forEachChildSnapshot(const std::vector<Node*>& children, Fn fn) {
-  constexpr size_t kInline = 16;
+void forEachChildStillThere(Node* parent, const std::vector<Node*>& children, Fn&& fn) {
   const size_t n = children.size();
-  if (n <= kInline) {
-    Node* copy[kInline];
-    std::copy(children.begin(), children.end(), copy);
-    for (size_t i = 0; i < n; ++i) fn(copy[i]);
-    return;
+  if (n == 0) return;
+  constexpr size_t kInline = 16;
+  Node* inlineCopy[kInline];
+  std::vector<Node*> heapCopy;
+  Node** snapshot = inlineCopy;
+  if (n > kInline) {
+    heapCopy = children;
+    snapshot = heapCopy.data();
+  } else {
+    std::copy(children.begin(), children.end(), inlineCopy);
   }
-  std::vector<Node*> copy = children;
-  for (Node* child : copy) fn(child);
+  for (size_t i = 0; i < n; ++i) snapshot[i]->retain();
+  for (size_t i = 0; i < n; ++i)
+    if (snapshot[i]->getParent() == parent) fn(snapshot[i]);
+  for (size_t i = 0; i < n; ++i) snapshot[i]->release();
 }
+
 }  // namespace
 
 void Node::onEnter() {
-  forEachChildSnapshot(m_vecChildren, [](Node* child) { child->onEnter(); });
+  retain();  // a script may remove this node from its parent while its children enter
+  forEachChildStillThere(this, m_vecChildren, [](Node* child) { child->onEnter(); });
   resumeSchedulerAndActions();
   m_bRunning = true;
   if (ScriptHooks::nodeEvent) ScriptHooks::nodeEvent(this, NodeEvent::Enter);
+  release();
 }
 
 void Node::onEnterTransitionDidFinish() {
-  forEachChildSnapshot(m_vecChildren, [](Node* child) { child->onEnterTransitionDidFinish(); });
+  retain();
+  forEachChildStillThere(this, m_vecChildren, [](Node* child) { child->onEnterTransitionDidFinish(); });
   if (ScriptHooks::nodeEvent) ScriptHooks::nodeEvent(this, NodeEvent::EnterTransitionDidFinish);
+  release();
 }
 
 void Node::onExitTransitionDidStart() {
-  forEachChildSnapshot(m_vecChildren, [](Node* child) { child->onExitTransitionDidStart(); });
+  retain();
+  forEachChildStillThere(this, m_vecChildren, [](Node* child) { child->onExitTransitionDidStart(); });
   if (ScriptHooks::nodeEvent) ScriptHooks::nodeEvent(this, NodeEvent::ExitTransitionDidStart);
+  release();
 }
 
 void Node::onExit() {
+  retain();
   pauseSchedulerAndActions();
   m_bRunning = false;
   if (ScriptHooks::nodeEvent) ScriptHooks::nodeEvent(this, NodeEvent::Exit);
-  forEachChildSnapshot(m_vecChildren, [](Node* child) { child->onExit(); });
+  // A child that a script removed meanwhile was exited by its removal.
+  forEachChildStillThere(this, m_vecChildren, [](Node* child) {
+    if (child->isRunning()) child->onExit();
+  });
+  release();
 }
 
 void Node::cleanup() {
+  retain();
   stopAllActions();
   unscheduleAllSelectors();
   if (ScriptHooks::nodeEvent) ScriptHooks::nodeEvent(this, NodeEvent::Cleanup);
-  forEachChildSnapshot(m_vecChildren, [](Node* child) { child->cleanup(); });
+  forEachChildStillThere(this, m_vecChildren, [](Node* child) { child->cleanup(); });
+  release();
 }
 
 // [SECTION] drawing
@@ -348,14 +382,22 @@ void Node::visit(const AffineTransform& parentToWorld) {
   // Keep this node alive while children run their draw code (a draw may not remove its parent,
   // but scripts can do unexpected things).
   retain();
+  // The live list by index, each child held while it is visited.
   size_t i = 0;
   for (; i < m_vecChildren.size(); ++i) {
     Node* child = m_vecChildren[i];
     if (child->m_nZOrder >= 0) break;
+    child->retain();
     child->visit(toWorld);
+    child->release();
   }
   draw(toWorld);
-  for (; i < m_vecChildren.size(); ++i) m_vecChildren[i]->visit(toWorld);
+  for (; i < m_vecChildren.size(); ++i) {
+    Node* child = m_vecChildren[i];
+    child->retain();
+    child->visit(toWorld);
+    child->release();
+  }
   release();
 }
 

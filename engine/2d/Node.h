@@ -218,6 +218,20 @@ class Node : public Ref {
   void insertChild(Node* child, int z);
   void detachChild(Node* child, bool cleanup);
 
+  // Calls fn(child) for the live list of children by index, holding each child while fn runs:
+  // for walks whose callees (overrides in subclasses, scripts) may change the tree. A child
+  // removed before the current index makes the walk skip one child; one removed later is not
+  // visited; nothing is visited after it was freed.
+  template <typename Fn>
+  void forEachChildByIndex(Fn&& fn) {
+    for (size_t i = 0; i < m_vecChildren.size(); ++i) {
+      Node* child = m_vecChildren[i];
+      child->retain();
+      fn(child);
+      child->release();
+    }
+  }
+
   float m_fRotation = 0.0f;
   float m_fScaleX = 1.0f;
   float m_fScaleY = 1.0f;

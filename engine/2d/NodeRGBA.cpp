@@ -40,8 +40,9 @@ void NodeRGBA::setOpacity(uint8_t opacity) {
 void NodeRGBA::updateDisplayedOpacity(uint8_t parentOpacity) {
   m_displayedOpacity = static_cast<uint8_t>(m_realOpacity * parentOpacity / 255.0f);
   if (!m_cascadeOpacityEnabled) return;
-  for (Node* child : m_vecChildren)
+  forEachChildByIndex([this](Node* child) {
     if (auto* rgba = dynamic_cast<RGBAProtocol*>(child)) rgba->updateDisplayedOpacity(m_displayedOpacity);
+  });
 }
 
 void NodeRGBA::setColor(const Color3B& color) {
@@ -54,8 +55,9 @@ void NodeRGBA::updateDisplayedColor(const Color3B& parentColor) {
   m_displayedColor.g = static_cast<uint8_t>(m_realColor.g * parentColor.g / 255.0f);
   m_displayedColor.b = static_cast<uint8_t>(m_realColor.b * parentColor.b / 255.0f);
   if (!m_cascadeColorEnabled) return;
-  for (Node* child : m_vecChildren)
+  forEachChildByIndex([this](Node* child) {
     if (auto* rgba = dynamic_cast<RGBAProtocol*>(child)) rgba->updateDisplayedColor(m_displayedColor);
+  });
 }
 
 }  // namespace engine

@@ -221,18 +221,23 @@ void Director::popToRootScene() {
 }
 
 void Director::setNextScene() {
+  // The old scene's exit and cleanup run script code, which may ask for another scene (or pop
+  // the last one and so end the director): the next scene is read once they are done.
   Scene* previous = m_pRunningScene;
   if (previous) {
     previous->onExitTransitionDidStart();
     previous->onExit();
     if (m_bSendCleanupToScene) previous->cleanup();
   }
-  m_pRunningScene = m_pNextScene;
+  Scene* next = m_pNextScene;
   m_pNextScene = nullptr;
-  m_pRunningScene->retain();
+  m_pRunningScene = next;
+  if (next) next->retain();
   if (previous) previous->release();
-  m_pRunningScene->onEnter();
-  m_pRunningScene->onEnterTransitionDidFinish();
+  if (next) {
+    next->onEnter();
+    next->onEnterTransitionDidFinish();
+  }
 }
 
 void Director::end() { m_bEnding.store(true); }

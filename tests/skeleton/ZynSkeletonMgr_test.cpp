@@ -301,4 +301,47 @@ TEST_F(TouchPriorityWalkTest, LayersAreVisitedDepthFirstInChildOrder) {
   order = nullptr;
 }
 
+TEST_F(TouchPriorityWalkTest, LayerThatChangesTheTreeInItsSetterLeavesAWalkOfLiveNodes) {
+  // A layer whose setter removes a node that the walk has already queued (a later sibling, with
+  // a layer under it), as menus and table views re-registering their cells may.
+  static engine::Node* removeFrom = nullptr;
+  static engine::Node* removed = nullptr;
+  static std::vector<int>* order = nullptr;
+  struct Remover : engine::Layer {
+    void setTouchPriority(int p) override {
+      if (p == 1) order->push_back(getTag());
+      if (p == 1 && removed) {
+        removeFrom->removeChild(removed);
+        removed = nullptr;
+      }
+      engine::Layer::setTouchPriority(p);
+    }
+  };
+  auto make = [](int tag) {
+    auto* l = new Remover();
+    l->init();
+    l->setTag(tag);
+    l->autorelease();
+    return l;
+  };
+  std::vector<int> visited;
+  order = &visited;
+  engine::RefPtr<engine::Node> root(engine::Node::create());
+  engine::Layer* first = make(1);
+  engine::Layer* second = make(2);
+  root->addChild(first);
+  root->addChild(second);
+  second->addChild(make(3));
+  root->addChild(make(4));
+  // The tree alone holds the nodes now.
+  engine::AutoreleasePool::getInstance()->clear();
+  removeFrom = root.get();
+  removed = second;
+  ZynSkeletonMgr::setLayerAndChildTouchPriority(root.get(), 1);
+  EXPECT_EQ(visited, (std::vector<int>{1, 4}));
+  ASSERT_EQ(root->getChildrenCount(), 2u);
+  order = nullptr;
+  removeFrom = nullptr;
+}
+
 }  // namespace
