@@ -40,9 +40,14 @@ VexaMovieClip::~VexaMovieClip() {
   CleanAllSprite();
   m_mapPartSuits.clear();
   removeAllChildrenWithCleanup(true);
-  m_pRoleSprite = nullptr;
-  m_pBatchNode = nullptr;
+  // The references the clip held on what it uses (see forgetDetached).
+  if (m_pBackWing) m_pBackWing->release();
+  if (m_pFrontWing) m_pFrontWing->release();
   m_pBackWing = m_pFrontWing = nullptr;
+  if (m_pBatchNode) m_pBatchNode->release();
+  m_pBatchNode = nullptr;
+  if (m_pRoleSprite) m_pRoleSprite->release();
+  m_pRoleSprite = nullptr;
 }
 
 bool VexaMovieClip::initWithSkeletonId(int skeletonId, unsigned char suit, bool batch) {
@@ -54,6 +59,7 @@ bool VexaMovieClip::initWithSkeletonId(int skeletonId, unsigned char suit, bool 
   role->setCascadeColorEnabled(true);
   role->setTag(kRoleSpriteTag);
   addChild(role, kRoleSpriteZ);
+  role->retain();
   m_pRoleSprite = role;
   SetSkeleton(skeletonId, suit);
   SetRoleBatchs(batch);
@@ -79,10 +85,13 @@ void VexaMovieClip::SetSkeleton(int skeletonId, unsigned char suit) {
 
 void VexaMovieClip::SetRoleBatchs(bool batch) {
   if (!m_pRoleSprite) return;
+  forgetDetached();
   if (m_pBatchNode) {
     if (!m_mapPartSprites.empty()) CleanAllSprite();
-    m_pRoleSprite->removeChild(m_pBatchNode, true);
+    engine::SpriteBatchNode* old = m_pBatchNode;
     m_pBatchNode = nullptr;
+    m_pRoleSprite->removeChild(old, true);
+    old->release();
   }
   if (!batch) return;
   if (!m_mapPartSprites.empty()) CleanAllSprite();
@@ -98,7 +107,47 @@ void VexaMovieClip::SetRoleBatchs(bool batch) {
   node->setPosition(engine::Vec2(0.0f, 0.0f));
   node->setAnchorPoint(engine::Vec2(0.0f, 0.0f));
   m_pRoleSprite->addChild(node, kBatchNodeZ);
+  node->retain();
   m_pBatchNode = node;
+}
+
+// Scripts reach the role sprite, the batch node, the wings and the part sprites through the
+// node tree (the role sprite is the child tagged 1234) and may remove any of them. The clip
+// holds a reference to each, so nothing it keeps is freed under it, and before it uses them it
+// forgets those that left their place: a batch node no longer in the role sprite (the clip is
+// then in file mode), a part sprite no longer in the batch node or role sprite, and both wings
+// when either left the role sprite (the other one is taken out too: the clip has both or none).
+// A role sprite taken out of the clip stays the clip's: it still carries the parts and wings.
+void VexaMovieClip::forgetDetached() {
+  if (!m_pRoleSprite) return;
+  if (m_pBatchNode && m_pBatchNode->getParent() != m_pRoleSprite) {
+    m_pBatchNode->release();
+    m_pBatchNode = nullptr;
+  }
+  if (m_pBackWing || m_pFrontWing) {
+    const bool backThere = m_pBackWing && m_pBackWing->getParent() == m_pRoleSprite;
+    const bool frontThere = m_pFrontWing && m_pFrontWing->getParent() == m_pRoleSprite;
+    if (!backThere || !frontThere) {
+      WingVexaClip* back = m_pBackWing;
+      WingVexaClip* front = m_pFrontWing;
+      m_pBackWing = m_pFrontWing = nullptr;
+      if (backThere) m_pRoleSprite->removeChild(back, true);
+      if (frontThere) m_pRoleSprite->removeChild(front, true);
+      if (back) back->release();
+      if (front) front->release();
+    }
+  }
+  engine::Node* partParent = m_pBatchNode ? static_cast<engine::Node*>(m_pBatchNode) : m_pRoleSprite;
+  for (auto it = m_mapPartSprites.begin(); it != m_mapPartSprites.end();) {
+    if (it->second->getParent() == partParent) {
+      ++it;
+      continue;
+    }
+    // Not given to the pool: the script that took it out may still show it elsewhere.
+    it->second->release();
+    it = m_mapPartSprites.erase(it);
+    ++m_uPartsVersion;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -112,7 +161,11 @@ VexaSpriteNode* VexaMovieClip::getPartSprite(unsigned char part) const {
 
 void VexaMovieClip::AddPart(unsigned char part, VexaSpriteNode* sprite, int zOrder) {
   if (!sprite || !m_pRoleSprite) return;
-  if (m_mapPartSprites.emplace(part, sprite).second) ++m_uPartsVersion;
+  forgetDetached();
+  if (m_mapPartSprites.emplace(part, sprite).second) {
+    sprite->retain();
+    ++m_uPartsVersion;
+  }
   engine::Node* parent = m_pBatchNode ? static_cast<engine::Node*>(m_pBatchNode) : m_pRoleSprite;
   parent->addChild(sprite, zOrder);
   sprite->setColor(kWhite);
@@ -120,25 +173,29 @@ void VexaMovieClip::AddPart(unsigned char part, VexaSpriteNode* sprite, int zOrd
 
 void VexaMovieClip::CleanAllSprite() {
   if (!m_pRoleSprite) return;
-  for (auto& entry : m_mapPartSprites) {
-    VexaSpriteNode* sprite = entry.second;
-    VexaSpriteNode::freeUnuseVexaNode(sprite);  // the pool's reference keeps it past the removal
-    sprite->removeFromParentAndCleanup(true);
-    sprite->setTexture(nullptr);
-  }
-  m_mapPartSprites.clear();
+  forgetDetached();
+  // Taken out of the map first: a removal's node events may reach this clip again.
+  std::map<unsigned char, VexaSpriteNode*> parts;
+  parts.swap(m_mapPartSprites);
   ++m_uPartsVersion;
+  for (auto& entry : parts) dropPart(entry.second);
 }
 
 void VexaMovieClip::RemovePart(unsigned char part) {
+  forgetDetached();
   auto it = m_mapPartSprites.find(part);
   if (it == m_mapPartSprites.end()) return;
   VexaSpriteNode* sprite = it->second;
-  VexaSpriteNode::freeUnuseVexaNode(sprite);
-  sprite->removeFromParentAndCleanup(true);
-  sprite->setTexture(nullptr);
   m_mapPartSprites.erase(it);
   ++m_uPartsVersion;
+  dropPart(sprite);
+}
+
+void VexaMovieClip::dropPart(VexaSpriteNode* sprite) {
+  VexaSpriteNode::freeUnuseVexaNode(sprite);  // the pool's reference keeps it past the removal
+  sprite->removeFromParentAndCleanup(true);
+  sprite->setTexture(nullptr);
+  sprite->release();  // the clip's own
 }
 
 const std::vector<VexaSpriteNode*>& VexaMovieClip::trackSprites() {
@@ -177,6 +234,7 @@ unsigned short VexaMovieClip::getTotalFrameOf(const std::string& name) const {
 unsigned short VexaMovieClip::getTotalFrame() const { return m_pCurAction ? m_pCurAction->frameCount : 0; }
 
 void VexaMovieClip::SetAction(const std::string& name, bool resetFrame) {
+  forgetDetached();
   if (hasWings()) {
     m_pBackWing->SetAction(name, resetFrame);
     m_pFrontWing->SetAction(name, resetFrame);
@@ -218,6 +276,7 @@ void VexaMovieClip::SetAction(const std::string& name, bool resetFrame) {
 }
 
 void VexaMovieClip::UpdateMovieClip(float dt) {
+  forgetDetached();
   if (hasWings()) {
     m_pBackWing->UpdateMovieClip(dt);
     m_pFrontWing->UpdateMovieClip(dt);
@@ -246,6 +305,7 @@ void VexaMovieClip::UpdateMovieClip(float dt) {
 
 void VexaMovieClip::UpdateMovieClip() {
   if (!m_pCurAction) return;
+  forgetDetached();
   const bool batch = m_pBatchNode != nullptr;
   const float factor = batch ? static_cast<float>(getDisplayedOpacity()) : 255.0f;
   const std::vector<VexaSpriteNode*>& sprites = trackSprites();
@@ -298,11 +358,13 @@ void VexaMovieClip::setOpacity(uint8_t opacity) { engine::Sprite::setOpacity(opa
 void VexaMovieClip::setColor(const engine::Color3B& color) {
   m_realColor = color;
   m_displayedColor = color;
+  forgetDetached();
   for (auto& entry : m_mapPartSprites) entry.second->setColor(color);
 }
 
 void VexaMovieClip::SetRenderMode(int mode) {
   m_nRenderMode = mode;
+  forgetDetached();
   if (m_pBatchNode) m_pBatchNode->SetRenderMode(mode);
 }
 
@@ -444,6 +506,7 @@ void VexaMovieClip::ChangePartSuit(unsigned char part, unsigned char suit) {
   auto entry = m_mapPartSuits.find(part);
   if (entry == m_mapPartSuits.end() || entry->second == suit) return;
   entry->second = suit;
+  forgetDetached();
   if (VexaSpriteNode* sprite = getPartSprite(part)) {
     sprite->SetNewTextureID(0, 0);
     UpdateMovieClip();
@@ -473,11 +536,16 @@ void VexaMovieClip::ChangeSkeSuit(int skeletonId, unsigned char suit, bool batch
 void VexaMovieClip::SetWingSuit(unsigned char wingSuit, bool batch) {
   // A wing never has wings of its own (a script can reach a wing through the node tree).
   if (!m_pRoleSprite || dynamic_cast<WingVexaClip*>(this)) return;
+  forgetDetached();
   if (wingSuit == 0) {
     if (!hasWings()) return;
-    m_pRoleSprite->removeChild(m_pBackWing, true);
-    m_pRoleSprite->removeChild(m_pFrontWing, true);
+    WingVexaClip* back = m_pBackWing;
+    WingVexaClip* front = m_pFrontWing;
     m_pBackWing = m_pFrontWing = nullptr;
+    m_pRoleSprite->removeChild(back, true);
+    m_pRoleSprite->removeChild(front, true);
+    back->release();
+    front->release();
     return;
   }
   if (hasWings()) {
@@ -491,6 +559,8 @@ void VexaMovieClip::SetWingSuit(unsigned char wingSuit, bool batch) {
   if (!back || !front) return;  // both or none
   m_pRoleSprite->addChild(back, WingVexaClip::kBackWingZ);
   m_pRoleSprite->addChild(front, WingVexaClip::kFrontWingZ);
+  back->retain();
+  front->retain();
   m_pBackWing = back;
   m_pFrontWing = front;
   m_pBackWing->RefreshParentAction(GetAction(), m_uCurFrame, m_fElapsed);

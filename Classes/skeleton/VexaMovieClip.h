@@ -13,6 +13,10 @@
 // "npc/textrue/<skeleton>.plist" in batch mode; when a part sprite is made, missing ids fall back
 // to 1 (texId2 first, then texId1).
 //
+// Scripts reach the parts and wings through the node tree and may remove them: the clip keeps a
+// reference to everything it uses and forgets what left it (the next action builds the parts
+// again; wings come back with the next SetWingSuit).
+//
 // The clip keeps the skeleton configuration it shows alive (shared with the manager's cache),
 // so cleaning that skeleton from the cache while the clip exists is harmless.
 //
@@ -151,6 +155,10 @@ class VexaMovieClip : public engine::Sprite {
   static void anchorFromSymbol(VexaSpriteNode* sprite, const _SymbolInfo& symbol);
   const _SymbolInfo* findSymbol(unsigned char part, unsigned char texId1, unsigned char texId2) const;
   bool hasWings() const { return m_pBackWing && m_pFrontWing; }
+  // Drops the references to what a script took out of the clip (see the .cpp).
+  void forgetDetached();
+  // Gives a part sprite that left the map to the pool and out of its parent.
+  void dropPart(VexaSpriteNode* sprite);
   // The sprite of each track of the current action (null for a part without one), rebuilt only
   // when the action or the part sprites changed, so applying a frame does no map look-ups.
   const std::vector<VexaSpriteNode*>& trackSprites();
@@ -158,6 +166,8 @@ class VexaMovieClip : public engine::Sprite {
   std::shared_ptr<const _VexaSkeletonConfig> m_pSkeletonConfig;
   int m_nSkeletonId = 0;
   const _ActionInfo* m_pCurAction = nullptr;  // inside m_pSkeletonConfig
+  // The role sprite, batch node, part sprites and wings are retained by the clip as well as by
+  // the node tree, so a script that removes one from the tree cannot free it under the clip.
   engine::Sprite* m_pRoleSprite = nullptr;    // child of the clip
   engine::SpriteBatchNode* m_pBatchNode = nullptr;  // child of the role sprite
   std::map<unsigned char, VexaSpriteNode*> m_mapPartSprites;
