@@ -8,11 +8,11 @@
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/script/ScriptConversions.h"
 #include "engine/script/ScriptHost.h"
 
 #include <jsapi.h>
 
-#include <cstring>
 
 namespace {
 
@@ -41,12 +41,12 @@ void GameApplication::appDidGetPushToken(const char* token) {
   JS::RootedObject global(cx, globalObj);
   JSAutoRealm realm(cx, global);
   JS::RootedValueArray<1> args(cx);
-  JSString* text = JS_NewStringCopyUTF8Z(cx, JS::ConstUTF8CharsZ(token ? token : "", std::strlen(token ? token : "")));
-  if (!text) {
+  // The token comes from outside: converted like every native text, bytes that are not UTF-8
+  // become U+FFFD.
+  if (!engine::jsb::string_to_jsstring(cx, token ? token : "", args[0])) {
     host->reportPendingException();
     return;
   }
-  args[0].setString(text);
   JS::RootedValue ignored(cx);
   host->callGlobalFunction("AppDidGetPushToken", args, &ignored);
 }

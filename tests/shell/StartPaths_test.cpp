@@ -8,12 +8,14 @@
 #include "Classes/update/ZynAssetsMgr.h"
 #include "engine/2d/Layer.h"
 #include "engine/2d/Scene.h"
+#include "engine/2d/Sprite.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/base/ScriptEngineManager.h"
 #include "engine/script/ScriptHost.h"
+#include "support/GlFixture.h"
 
 #include <gtest/gtest.h>
 #include "support/RowName.h"
@@ -159,11 +161,34 @@ TEST_F(UpgradeFsmTest, SharedMachineHasASceneAndIsMadeOnce) {
   EXPECT_EQ(ZynUpgradeFSM::ms_pSharedFSM, nullptr);
 }
 
-TEST_F(UpgradeFsmTest, StateCarriesALayerWithItsBackground) {
+// A real GL view of the update screen's size, and the game's background picture (the engine's
+// decoder reads the PNG content whatever the name's extension).
+class GradeStateTest : public testsupport::GlFixture {
+ protected:
+  GradeStateTest() : testsupport::GlFixture(480, 320) {}
+  void SetUp() override {
+    testsupport::GlFixture::SetUp();
+    writePicture("upgrade/startbg.jpg", 40, 20, testsupport::fillRgba(40, 20, {255, 0, 0, 255}));
+  }
+};
+
+TEST_F(GradeStateTest, StateCarriesALayerWithItsBackground) {
   ZynGradeState* state = ZynGradeState::Create();
   ASSERT_NE(state, nullptr);
-  ASSERT_NE(state->getStateLayer(), nullptr);
+  engine::Layer* layer = state->getStateLayer();
+  ASSERT_NE(layer, nullptr);
+  ASSERT_EQ(layer->getChildrenCount(), 1u) << "the background sprite";
+  auto* background = dynamic_cast<engine::Sprite*>(layer->getChildren()[0]);
+  ASSERT_NE(background, nullptr);
+  EXPECT_EQ(background->getPosition(), engine::Vec2(240, 160));
+  EXPECT_EQ(background->getContentSize(), engine::Size(40, 20)) << "the picture, not a replacement";
   EXPECT_TRUE(state->EnterState());
+  // Drawn centred on (240, 160).
+  scene()->addChild(layer);
+  drawFrames(1);
+  EXPECT_EQ(pixelAt(240, 160), (testsupport::Rgba8{255, 0, 0, 255}));
+  EXPECT_EQ(pixelAt(221, 151), (testsupport::Rgba8{255, 0, 0, 255}));
+  EXPECT_NE(pixelAt(218, 160), (testsupport::Rgba8{255, 0, 0, 255})) << "left of the picture";
 }
 
 TEST_F(UpgradeFsmTest, ChangeStateLeavesRemovesEntersAdds) {
@@ -295,6 +320,21 @@ TEST_F(PushTokenTest, TheScriptCallbackGetsTheToken) {
   GameApplication::appDidGetPushToken("tok-\xC3\xA9-1");
   GameApplication::appDidGetPushToken(nullptr);
   EXPECT_EQ(eval("got.join('|')"), "string:tok-\xC3\xA9-1|string:");
+}
+
+// A token is outside input: bytes that are not UTF-8 reach the callback as U+FFFD, as every other
+// native text does, and nothing goes to the error reporter (whose first report of a run is the
+// one sent to the report server).
+TEST_F(PushTokenTest, ATokenThatIsNotUtf8ReachesTheCallbackWithReplacementCharacters) {
+  static std::vector<std::string> reported;
+  reported.clear();
+  engine::ScriptHost::getInstance()->setErrorReporter(
+      [](JSContext*, const char* message, JSErrorReport*) { reported.push_back(message ? message : ""); });
+  eval("var got = []; function AppDidGetPushToken(t) { got.push(t); }");
+  GameApplication::appDidGetPushToken("tok-\xFF-\xC3");
+  EXPECT_EQ(eval("got.length + ':' + (got[0] === 'tok-\\uFFFD-\\uFFFD')"), "1:true");
+  EXPECT_TRUE(reported.empty()) << reported.front();
+  engine::ScriptHost::getInstance()->setErrorReporter(nullptr);
 }
 
 TEST_F(PushTokenTest, WithoutTheCallbackNothingHappens) {
