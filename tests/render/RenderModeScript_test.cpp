@@ -36,6 +36,25 @@ TEST_F(RenderModeScriptTest, SpriteAndAtlasNodeSetTheirRenderMode) {
       << "a sprite is not an atlas node";
 }
 
+// The render mode's script surface is the two setters: the batch node's mode is set natively
+// (a clip's batch node follows its clip), and no class has a script getter.
+using Case = testsupport::ScriptCase;
+class RenderModeSurface : public RenderModeScriptTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(RenderModeSurface, GivesValueOrExactError) { testsupport::expectCase(GetParam(), run(GetParam().snippet)); }
+
+const Case kSurfaceCases[] = {
+    {"sprite_setter", "typeof engine.Sprite.prototype.SetRenderMode", true, "function"},
+    {"atlas_node_setter", "typeof engine.AtlasNode.prototype.SetRenderMode", true, "function"},
+    {"batch_node_has_no_setter", "typeof engine.SpriteBatchNode.prototype.SetRenderMode", true, "undefined"},
+    {"sprite_has_no_getter", "typeof engine.Sprite.prototype.getRenderMode", true, "undefined"},
+    {"atlas_node_has_no_getter", "typeof engine.AtlasNode.prototype.getRenderMode", true, "undefined"},
+    {"batch_node_has_no_getter", "typeof engine.SpriteBatchNode.prototype.getRenderMode", true, "undefined"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Methods, RenderModeSurface, ::testing::ValuesIn(kSurfaceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RenderModeScriptTest, NodeOrdersByHeightAndTellsAncestorVisibility) {
   EXPECT_EQ(value("var n = new engine.Node(); n.setPosition(0, 100); "
                   "String(n.setPosOrderOfArrival(12345)) + ' ' + n.getOrderOfArrival()"),

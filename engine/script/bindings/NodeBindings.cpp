@@ -375,7 +375,6 @@ const JSFunctionSpec kSpriteMethods[] = {
     JSB_METHOD("getBatchNode", Sprite, &Sprite::getBatchNode, 0),
     JSB_METHOD("isBatched", Sprite, &Sprite::isBatched, 0),
     JSB_METHOD("SetRenderMode", Sprite, &Sprite::SetRenderMode, 1),
-    JSB_METHOD("getRenderMode", Sprite, &Sprite::getRenderMode, 0),
     JSB_CTOR_HOOK(Sprite),
     JS_FS_END};
 const JSFunctionSpec kSpriteStatics[] = {
@@ -396,8 +395,6 @@ SpriteBatchNode* batchWithTexture2(Texture* t, uint32_t capacity) {
 const JSFunctionSpec kBatchMethods[] = {
     JSB_METHOD("getTexture", SpriteBatchNode, &SpriteBatchNode::getTexture, 0),
     JSB_METHOD("setTexture", SpriteBatchNode, &SpriteBatchNode::setTexture, 1),
-    JSB_METHOD("SetRenderMode", SpriteBatchNode, &SpriteBatchNode::SetRenderMode, 1),
-    JSB_METHOD("getRenderMode", SpriteBatchNode, &SpriteBatchNode::getRenderMode, 0),
     JS_FS_END};
 const JSFunctionSpec kBatchStatics[] = {
     JSB_STATIC_OVERLOADS("create", SpriteBatchNode, 1, &batchCreate1, &batchCreate2),
@@ -415,7 +412,6 @@ const JSFunctionSpec kAtlasMethods[] = {
     JSB_METHOD("setQuadsToDraw", AtlasNode, &AtlasNode::setQuadsToDraw, 1),
     JSB_METHOD("updateAtlasValues", AtlasNode, &AtlasNode::updateAtlasValues, 0),
     JSB_METHOD("SetRenderMode", AtlasNode, &AtlasNode::SetRenderMode, 1),
-    JSB_METHOD("getRenderMode", AtlasNode, &AtlasNode::getRenderMode, 0),
     JS_FS_END};
 const JSFunctionSpec kAtlasStatics[] = {JSB_STATIC("create", AtlasNode, &atlasCreate, 4),
                                         JS_FS_END};
