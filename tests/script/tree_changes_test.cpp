@@ -85,7 +85,9 @@ TEST_P(TreeChangeTest, WalkKeepsWhatItVisitsAndSkipsWhatLeft) {
   ASSERT_EQ(value(std::string(c.handlers) + "1"), "1");
   frame();
   // Rows without a trigger look at the first frame's entering.
-  if (*c.trigger) ASSERT_EQ(value("log.length = 0;" + std::string(c.trigger) + "1"), "1");
+  if (*c.trigger) {
+    ASSERT_EQ(value("log.length = 0;" + std::string(c.trigger) + "1"), "1");
+  }
   frame();
   EXPECT_EQ(value("log.join(',')"), c.expected);
   EXPECT_EQ(engine::Director::getInstance()->getRunningScene() != nullptr, c.sceneRunsAfter);

@@ -96,8 +96,11 @@ class ClipTreeChangeFixture : public ClipFixture {
     for (const auto& entry : c->getPartSprites())
       EXPECT_EQ(entry.second->getParent(), partParent) << when << ": part " << int(entry.first);
     EXPECT_EQ(c->getBackWing() == nullptr, c->getFrontWing() == nullptr) << when;
-    for (WingVexaClip* wing : {c->getBackWing(), c->getFrontWing()})
-      if (wing) EXPECT_EQ(wing->getParent(), c->getRoleSprite()) << when;
+    for (WingVexaClip* wing : {c->getBackWing(), c->getFrontWing()}) {
+      if (wing) {
+        EXPECT_EQ(wing->getParent(), c->getRoleSprite()) << when;
+      }
+    }
   }
 };
 
