@@ -17,9 +17,10 @@
 //  static method (JSB_STATIC): the same without step 1; a wrong count raises
 //    "wrong number of arguments" (no numbers).
 //  overloads by count (JSB_METHOD_OVERLOADS / JSB_STATIC_OVERLOADS): the first native function
-//    whose arity equals the count is used; no arity fits, or a conversion fails, raises
-//    "wrong number of arguments" (over the conversion's error); a missing object native stays
-//    "Invalid Native Object".
+//    whose arity equals the count is used; no arity fits raises "wrong number of arguments";
+//    a failed conversion writes the method's two lines ("Error processing arguments") after
+//    the conversion's and raises "wrong number of arguments" over the conversion's error; a
+//    missing object native stays "Invalid Native Object".
 //  "ctor" hook (JSB_CTOR_HOOK): a new native (NativeFactory<T>::create), linked to `this`,
 //    autoreleased when the class has autorelease(), `this` rooted under the class's native
 //    name; arguments ignored; undefined.
@@ -602,7 +603,10 @@ bool methodOverloads(JSContext* cx, unsigned argc, JS::Value* vp) {
   (attempt(detail::Invoker<Fns, T>{}), ...);
   if (!matched) return raiseArgCount(cx);
   if (st == ArgStatus::Fatal) return false;
-  if (st == ArgStatus::Failed) return raiseArgCount(cx);
+  if (st == ArgStatus::Failed) {
+    site.fail(kErrorProcessingArguments);  // its own two lines; the conversion's error is pending
+    return raiseArgCount(cx);
+  }
   return ok;
 }
 
@@ -635,7 +639,10 @@ bool staticOverloads(JSContext* cx, unsigned argc, JS::Value* vp) {
   (attempt(detail::StaticInvoker<Fns>{}), ...);
   if (!matched) return raiseArgCount(cx);
   if (st == ArgStatus::Fatal) return false;
-  if (st == ArgStatus::Failed) return raiseArgCount(cx);
+  if (st == ArgStatus::Failed) {
+    site.fail(kErrorProcessingArguments);  // its own two lines; the conversion's error is pending
+    return raiseArgCount(cx);
+  }
   return ok;
 }
 

@@ -85,10 +85,19 @@ TEST_F(ZynMathTest, InvalidNativeObjectLogNamesTheMathBinding) {
   EXPECT_EQ(lines[1].text, "Invalid Native Object");
 }
 
-TEST_F(ZynMathTest, NanInCountedStaticLogsConversionError) {
+// A failed conversion in an accepted count: the conversion's two lines, then the method's own
+// two, then "wrong number of arguments" raised over the conversion's error.
+TEST_F(ZynMathTest, NanInCountedStaticLogsConversionErrorAndItsOwnPair) {
   android_log::Capture log;
   EXPECT_EQ(error("Zyn.Math.getValue('hp', NaN)"), "wrong number of arguments");
-  EXPECT_TRUE(log.has("Error processing arguments"));
+  std::vector<android_log::Line> lines = log.lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].text.rfind("jsb: ERROR: File ", 0), 0u) << lines[0].text;
+  EXPECT_EQ(lines[1].text, "Error processing arguments");
+  EXPECT_EQ(lines[2].text.rfind("jsb: ERROR: File shared/extendtojsbinding: Line: ", 0), 0u) << lines[2].text;
+  EXPECT_NE(lines[2].text.find(", Function: js_extendtojsbinding_ZynMath_getValue"), std::string::npos)
+      << lines[2].text;
+  EXPECT_EQ(lines[3].text, "Error processing arguments");
 }
 
 TEST_F(ZynMathTest, RootsOfCtorAndConstructor) {
