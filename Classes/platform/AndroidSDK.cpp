@@ -6,18 +6,10 @@
 #include "android/platform-mgr/native/PlatformMgr.h"
 #include "engine/base/Log.h"
 
-#include <algorithm>
-#include <vector>
 
 AndroidSDK* AndroidSDK::mAndroidSDK = nullptr;
 
 namespace {
-
-// The live back ends, oldest first: GetInstance is the newest of them.
-std::vector<AndroidSDK*>& liveBackEnds() {
-  static std::vector<AndroidSDK*> live;
-  return live;
-}
 
 // The pay text and the purchase report (GL thread only).
 char s_szBuffer[512];
@@ -26,15 +18,11 @@ ZynOnlineSDKMgr* manager() { return ZynOnlineSDKMgr::sharedOnlineSDKMgr(); }
 
 }  // namespace
 
-AndroidSDK::AndroidSDK() {
-  liveBackEnds().push_back(this);
-  mAndroidSDK = this;
-}
+AndroidSDK::AndroidSDK() { mAndroidSDK = this; }
 
+// Results that arrive after the back end is gone find none and are dropped.
 AndroidSDK::~AndroidSDK() {
-  auto& live = liveBackEnds();
-  live.erase(std::remove(live.begin(), live.end(), this), live.end());
-  if (mAndroidSDK == this) mAndroidSDK = live.empty() ? nullptr : live.back();
+  if (mAndroidSDK == this) mAndroidSDK = nullptr;
 }
 
 bool AndroidSDK::InitOnlineSDK() {

@@ -2,8 +2,8 @@
 // also reported to TalkingData). Results are written into the shared online-SDK manager's map
 // and handed to the scripts' "OnMSGOnlineSDKHandle"(kind, result): 1 init, 2 login, 3 payment.
 //
-// GetInstance answers the most recently made back end that still lives (the inbound queue hands
-// login results to it); destroying a back end never leaves it pointing at a deleted one.
+// GetInstance answers the most recently made back end (the inbound queue hands login results to
+// it); destroying that one leaves none, so results that arrive afterwards are dropped.
 // Thread safety: GL thread.
 #pragma once
 

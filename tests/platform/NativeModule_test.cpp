@@ -140,6 +140,26 @@ TEST_F(NativeModuleTest, LoginResultWithoutBackEndDoesNothing) {
   EXPECT_TRUE(loginLines(log).empty());
 }
 
+// The back end that the inbound queue hands login results to is the one made last; once it is
+// destroyed there is none, even while an older back end still lives, so later results are
+// dropped rather than given to a back end the manager no longer uses.
+TEST_F(NativeModuleTest, LoginResultAfterTheNewestBackEndIsDestroyedIsDropped) {
+  ZynOnlineSDKMgr* sdk = startedSdk();
+  AndroidSDK* older = AndroidSDK::GetInstance();
+  ASSERT_NE(older, nullptr);
+  auto* newer = new AndroidSDK();
+  EXPECT_EQ(AndroidSDK::GetInstance(), newer);
+  delete newer;
+  EXPECT_EQ(AndroidSDK::GetInstance(), nullptr);
+  install();
+  android_log::Capture log;
+  inbound("LoginResult", "Uid=abc");
+  tick();
+  EXPECT_TRUE(loginLines(log).empty());
+  EXPECT_FALSE(older->IsLogined());
+  EXPECT_STREQ(sdk->GetValueForKey("E_S_ACCOUNT_UID"), "");
+}
+
 TEST_F(NativeModuleTest, ActionPairInTheParametersWins) {
   ZynOnlineSDKMgr* sdk = startedSdk();
   install();
