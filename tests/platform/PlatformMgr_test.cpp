@@ -179,6 +179,7 @@ TEST_F(BridgeTest, JavaExceptionAnswersFailAndDoesNotPoisonTheNextCall) {
   EXPECT_EQ(PlatformMgr::getInstance()->call("User", "Login", nullptr), "Result=Fail");
   EXPECT_FALSE(env->ExceptionCheck());
   EXPECT_TRUE(log.contains("sdk crashed"));
+  EXPECT_TRUE(log.has("PlatformMgr::call result:Result=Fail")) << "the failed call still logs its result";
   JavaSide::setFailure(JavaSide::kPlatformMgr, "User.Login", std::nullopt);
   JavaSide::setAnswer(JavaSide::kPlatformMgr, "User.Login", std::string("Result=Ok"));
   EXPECT_EQ(PlatformMgr::getInstance()->call("User", "Login", nullptr), "Result=Ok");

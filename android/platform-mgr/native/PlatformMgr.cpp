@@ -149,8 +149,11 @@ std::string PlatformMgr::call(const char* module, const char* action, const char
     jstring jaction = JniHelper::string2jstring(env, action);
     jstring jparams = JniHelper::string2jstring(env, params);
     auto answer = static_cast<jstring>(env->CallStaticObjectMethod(mi.classID, mi.methodID, jmodule, jaction, jparams));
-    if (JniHelper::clearException(env, "PlatformMgr.call")) return kFail;
-    result = JniHelper::jstring2string(env, answer);
+    // A Java side that throws answers the failure text, logged as a result like any other.
+    if (JniHelper::clearException(env, "PlatformMgr.call"))
+      result = kFail;
+    else
+      result = JniHelper::jstring2string(env, answer);
   }
   engine::log("PlatformMgr::call result:%s", result.c_str());
   return result;
