@@ -4,8 +4,8 @@
 // walk must keep what it visits alive and skip what left it; asan runs these too.
 #include <gtest/gtest.h>
 
-#include "engine/base/Director.h"
-#include "engine/script/ScriptEngineManager.h"
+#include "engine/director/Director.h"
+#include "engine/base/ScriptEngineManager.h"
 #include "support/ScriptFixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "Classes/skeleton/WingVexaClip.h"
 #include "ClipFixture.h"
 #include "engine/2d/SpriteBatchNode.h"
-#include "engine/base/Director.h"
+#include "engine/director/Director.h"
 #include "engine/script/EngineBindings.h"
 #include "engine/script/ScriptBinding.h"
 #include "engine/script/ScriptHost.h"
