@@ -3,6 +3,7 @@
 #include "Classes/LaunchScene.h"
 #include "Classes/Loader.h"
 #include "Classes/common/ZynFilePlatform.h"
+#include "Classes/platform/InboundActions.h"
 #include "Classes/platform/PlatformManager.h"
 #include "Classes/platform/ZynGameAnalyticsMgr.h"
 #include "Classes/platform/ZynOnlineSDKMgr.h"
@@ -61,7 +62,7 @@ void setAndroidMsgQuene() {
   g_msgQueueSwitch = false;
   engine::log("setAndroidMsgQuene: adding the native module to the platform bridge");
   // The one inbound module of the run; it lives for the process (never released).
-  static NativeModule* module = new NativeModule();
+  static NativeModule* module = new NativeModule(inboundActionHandlers());
   platform::PlatformMgr::getInstance()->addModule(module);
 }
 

@@ -28,11 +28,6 @@ void startDownLoad3(ZynAssetsMgr* mgr, const std::string& baseUrl, const std::st
   mgr->StartDownLoad(baseUrl, listName, version);
 }
 
-void destroyInstance() {
-  if (ZynAssetsMgr* current = ZynAssetsMgr::PeekInstance()) jsb::unlinkNative(current);
-  ZynAssetsMgr::DestroyInstance();
-}
-
 }  // namespace
 
 JSB_DEFINE_FINALIZE(extendtojsbinding, ZynAssetsMgr)
@@ -53,7 +48,7 @@ JSB_DEFINE_METHOD(extendtojsbinding, ZynAssetsMgr, DownloadfileTo, &ZynAssetsMgr
 JSB_DEFINE_METHOD(extendtojsbinding, ZynAssetsMgr, GetCurVersion, &ZynAssetsMgr::GetCurVersion)
 JSB_DEFINE_METHOD(extendtojsbinding, ZynAssetsMgr, GetLastErrorCode, &ZynAssetsMgr::GetLastErrorCode)
 JSB_DEFINE_STATIC(extendtojsbinding, ZynAssetsMgr, GetInstance, &ZynAssetsMgr::GetInstance)
-JSB_DEFINE_STATIC(extendtojsbinding, ZynAssetsMgr, DestroyInstance, &destroyInstance)
+JSB_DEFINE_STATIC(extendtojsbinding, ZynAssetsMgr, DestroyInstance, &ZynAssetsMgr::DestroyInstance)
 
 void js_register_extendtojsbinding_ZynAssetsMgr(JSContext* cx, JS::HandleObject ns) {
   static const JSFunctionSpec methods[] = {
@@ -74,6 +69,8 @@ void js_register_extendtojsbinding_ZynAssetsMgr(JSContext* cx, JS::HandleObject 
       JSB_NATIVE("GetInstance", js_extendtojsbinding_ZynAssetsMgr_GetInstance, 0),
       JSB_NATIVE("DestroyInstance", js_extendtojsbinding_ZynAssetsMgr_DestroyInstance, 0),
       JS_FS_END};
+  // The retiring or dying manager's script object answers "Invalid Native Object" from then on.
+  ZynAssetsMgr::setDestroyListener(&jsb::unlinkNative<ZynAssetsMgr>);
   if (!jsb::registerNamedClass<ZynAssetsMgr>(cx, ns, kZynAssetsMgrSpec, js_extendtojsbinding_ZynAssetsMgr_constructor,
                                   methods, statics, js_extendtojsbinding_ZynAssetsMgr_finalize,
                                   &jsb_ZynAssetsMgr_class, &jsb_ZynAssetsMgr_prototype))

@@ -22,8 +22,6 @@ const jsb::ClassSpec kZynSkeletonMgrSpec = {"SkeletonMgr", "ZynSkeletonMgr", "sh
 // The script method checks its object and the count only.
 void autoreleaseNothing(ZynSkeletonMgr*) {}
 
-void unlinkDyingManager(ZynSkeletonMgr* dying) { jsb::unlinkNative(dying); }
-
 }  // namespace
 
 JSB_DEFINE_FINALIZE(extendtojsbinding, ZynSkeletonMgr)
@@ -52,7 +50,7 @@ void js_register_extendtojsbinding_ZynSkeletonMgr(JSContext* cx, JS::HandleObjec
       JSB_NATIVE("setLayerAndChildTouchPriority", js_extendtojsbinding_ZynSkeletonMgr_setLayerAndChildTouchPriority, 2),
       JSB_NATIVE("purgeSharedSkeletonMgr", js_extendtojsbinding_ZynSkeletonMgr_purgeSharedSkeletonMgr, 0),
       JS_FS_END};
-  ZynSkeletonMgr::setDestroyListener(unlinkDyingManager);
+  ZynSkeletonMgr::setDestroyListener(&jsb::unlinkNative<ZynSkeletonMgr>);
   if (!jsb::registerNamedClass<ZynSkeletonMgr>(cx, ns, kZynSkeletonMgrSpec, js_extendtojsbinding_ZynSkeletonMgr_constructor,
                                   methods, statics, js_extendtojsbinding_ZynSkeletonMgr_finalize,
                                   &jsb_ZynSkeletonMgr_class, &jsb_ZynSkeletonMgr_prototype))

@@ -4,7 +4,6 @@
 #include "Classes/platform/ScriptCallback.h"
 #include "engine/base/Log.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/script/ScriptBinding.h"
 
 #include <js/PropertyAndElement.h>
 #include <js/Array.h>
@@ -13,6 +12,7 @@
 #include <set>
 
 ZynGameAnalyticsMgr* ZynGameAnalyticsMgr::ms_pSharedAnalytics = nullptr;
+ZynGameAnalyticsMgr::DestroyListener ZynGameAnalyticsMgr::ms_pfnDestroyListener = nullptr;
 
 namespace {
 
@@ -32,8 +32,7 @@ constexpr size_t kMaxFriends = 15;
 
 ZynGameAnalyticsMgr::~ZynGameAnalyticsMgr() {
   StopAnalyticsSystem();
-  // A script object linked to this manager now answers "Invalid Native Object".
-  engine::jsb::unlinkNative(this);
+  if (ms_pfnDestroyListener) ms_pfnDestroyListener(this);
 }
 
 ZynGameAnalyticsMgr* ZynGameAnalyticsMgr::sharedAnalyticsMgr() {

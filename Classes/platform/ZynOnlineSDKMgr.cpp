@@ -5,9 +5,9 @@
 #include "Classes/platform/PlatformFunctions.h"
 #include "Classes/platform/ScriptCallback.h"
 #include "engine/base/Log.h"
-#include "engine/script/ScriptBinding.h"
 
 ZynOnlineSDKMgr* ZynOnlineSDKMgr::ms_pSharedOnlineSDK = nullptr;
+ZynOnlineSDKMgr::DestroyListener ZynOnlineSDKMgr::ms_pfnDestroyListener = nullptr;
 
 namespace {
 
@@ -29,8 +29,7 @@ ZynOnlineSDKMgr::ZynOnlineSDKMgr() {
 
 ZynOnlineSDKMgr::~ZynOnlineSDKMgr() {
   StopOnlineSDKSystem();
-  // A script object linked to this manager now answers "Invalid Native Object".
-  engine::jsb::unlinkNative(this);
+  if (ms_pfnDestroyListener) ms_pfnDestroyListener(this);
 }
 
 ZynOnlineSDKMgr* ZynOnlineSDKMgr::sharedOnlineSDKMgr() {

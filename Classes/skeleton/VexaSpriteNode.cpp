@@ -1,6 +1,7 @@
 #include "Classes/skeleton/VexaSpriteNode.h"
 
 #include "engine/2d/SpriteFrame.h"
+#include "engine/director/Director.h"
 
 std::vector<VexaSpriteNode*> VexaSpriteNode::ms_vecVexaNode;
 size_t VexaSpriteNode::ms_uLiveNodes = 0;
@@ -83,3 +84,8 @@ engine::AffineTransform VexaSpriteNode::nodeToParentTransform() {
   }
   return m_sTransform;
 }
+
+// The director's cache purge frees the pooled part sprites through its purge hook (the engine
+// does not depend on game code); installing it only stores a pointer, so it runs while the
+// library loads.
+static const bool kPurgeHookInstalled = (engine::Director::setPurgeHook(&VexaSpriteNode::CleanAllUnusedVexaNode), true);

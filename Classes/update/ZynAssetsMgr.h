@@ -88,9 +88,13 @@ class ZynAssetsMgr : public engine::Ref {
   // The process-wide updater if it exists (no creation).
   static ZynAssetsMgr* PeekInstance() { return s_pAssetsMgr; }
   // Ends the engine's HTTP client (its worker and queued requests), retires the instance so no
-  // late completion acts on it, unlinks its script object, releases it and forgets it; the next
-  // GetInstance makes a new one.
+  // late completion acts on it, tells the destroy listener (the script binding unlinks its
+  // script object), releases it and forgets it; the next GetInstance makes a new one.
   static void DestroyInstance();
+  // Called by DestroyInstance with the retiring instance, before its reference is released (a
+  // completion on its way may keep it a moment longer; its script object must not).
+  using DestroyListener = void (*)(ZynAssetsMgr* retiring);
+  static void setDestroyListener(DestroyListener listener) { ms_pfnDestroyListener = listener; }
 
   // The start-up checks: completes a pending manifest replacement, runs the first-start work of
   // a new application version, reads the current version. Leaves the state idle, code 0.
@@ -167,6 +171,7 @@ class ZynAssetsMgr : public engine::Ref {
   static std::string WritablePath();
 
   static ZynAssetsMgr* s_pAssetsMgr;
+  static DestroyListener ms_pfnDestroyListener;
 
   std::string m_strCurVersion;
   std::string m_strTargetVersion;

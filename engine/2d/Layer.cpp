@@ -1,7 +1,7 @@
 #include "engine/2d/Layer.h"
 
 #include "engine/director/Director.h"
-#include "engine/base/ScriptHooks.h"
+#include "engine/base/ScriptEngineManager.h"
 
 namespace engine {
 
@@ -101,39 +101,39 @@ void Layer::onEnterTransitionDidFinish() { NodeRGBA::onEnterTransitionDidFinish(
 
 // [SECTION] default touch handlers
 bool Layer::ccTouchBegan(Touch* touch, Event* event) {
-  if (ScriptHooks::layerTouch) {
-    int r = ScriptHooks::layerTouch(this, TouchPhase::Began, touch, event);
+  if (ScriptEngineProtocol* script = ScriptEngineManager::scriptEngine()) {
+    int r = script->executeLayerTouch(this, TouchPhase::Began, touch, event);
     if (r >= 0) return r != 0;
   }
   return true;
 }
 
 void Layer::ccTouchMoved(Touch* touch, Event* event) {
-  if (ScriptHooks::layerTouch) ScriptHooks::layerTouch(this, TouchPhase::Moved, touch, event);
+  if (ScriptEngineProtocol* script = ScriptEngineManager::scriptEngine()) script->executeLayerTouch(this, TouchPhase::Moved, touch, event);
 }
 
 void Layer::ccTouchEnded(Touch* touch, Event* event) {
-  if (ScriptHooks::layerTouch) ScriptHooks::layerTouch(this, TouchPhase::Ended, touch, event);
+  if (ScriptEngineProtocol* script = ScriptEngineManager::scriptEngine()) script->executeLayerTouch(this, TouchPhase::Ended, touch, event);
 }
 
 void Layer::ccTouchCancelled(Touch* touch, Event* event) {
-  if (ScriptHooks::layerTouch) ScriptHooks::layerTouch(this, TouchPhase::Cancelled, touch, event);
+  if (ScriptEngineProtocol* script = ScriptEngineManager::scriptEngine()) script->executeLayerTouch(this, TouchPhase::Cancelled, touch, event);
 }
 
 void Layer::ccTouchesBegan(const TouchSet& touches, Event* event) {
-  if (ScriptHooks::layerTouches) ScriptHooks::layerTouches(this, TouchPhase::Began, touches, event);
+  if (ScriptEngineProtocol* script = ScriptEngineManager::scriptEngine()) script->executeLayerTouches(this, TouchPhase::Began, touches, event);
 }
 
 void Layer::ccTouchesMoved(const TouchSet& touches, Event* event) {
-  if (ScriptHooks::layerTouches) ScriptHooks::layerTouches(this, TouchPhase::Moved, touches, event);
+  if (ScriptEngineProtocol* script = ScriptEngineManager::scriptEngine()) script->executeLayerTouches(this, TouchPhase::Moved, touches, event);
 }
 
 void Layer::ccTouchesEnded(const TouchSet& touches, Event* event) {
-  if (ScriptHooks::layerTouches) ScriptHooks::layerTouches(this, TouchPhase::Ended, touches, event);
+  if (ScriptEngineProtocol* script = ScriptEngineManager::scriptEngine()) script->executeLayerTouches(this, TouchPhase::Ended, touches, event);
 }
 
 void Layer::ccTouchesCancelled(const TouchSet& touches, Event* event) {
-  if (ScriptHooks::layerTouches) ScriptHooks::layerTouches(this, TouchPhase::Cancelled, touches, event);
+  if (ScriptEngineProtocol* script = ScriptEngineManager::scriptEngine()) script->executeLayerTouches(this, TouchPhase::Cancelled, touches, event);
 }
 
 }  // namespace engine

@@ -4,7 +4,7 @@
 // the one-by-one mode as a targeted delegate at its touch priority that swallows the touches it
 // claims, in the all-at-once mode (the default) as a standard delegate at its touch priority. It unregisters when it
 // exits or touch is disabled. The default handlers forward to the layer's script touch handler
-// (ScriptHooks) and, with none, claim every touch.
+// (ScriptEngineProtocol) and, with none, claim every touch.
 // Thread safety: GL thread only.
 #pragma once
 

@@ -4,7 +4,7 @@
 #include "engine/2d/LabelProtocol.h"
 #include "engine/2d/Sprite.h"
 #include "engine/2d/TextLabel.h"
-#include "engine/base/ScriptHooks.h"
+#include "engine/base/ScriptEngineManager.h"
 #include "engine/platform/AudioEngine.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@ constexpr int kDisabledTag = 0x3;
 }  // namespace
 
 MenuItemDelegate::~MenuItemDelegate() {
-  if (ScriptHooks::plainObjectDestroyed) ScriptHooks::plainObjectDestroyed(this);
+  if (ScriptEngineProtocol* script = ScriptEngineManager::scriptEngine()) script->onPlainObjectDestroyed(this);
 }
 
 // [SECTION] MenuItem

@@ -5,7 +5,7 @@
 #include "engine/director/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
-#include "engine/base/ScriptHooks.h"
+#include "engine/base/ScriptEngineManager.h"
 #include "engine/base/Touch.h"
 
 #include "engine/renderer/GLProgram.h"
@@ -335,21 +335,21 @@ void Node::onEnter() {
   forEachChildStillThere(this, m_vecChildren, [](Node* child) { child->onEnter(); });
   resumeSchedulerAndActions();
   m_bRunning = true;
-  if (ScriptHooks::nodeEvent) ScriptHooks::nodeEvent(this, NodeEvent::Enter);
+  if (ScriptEngineProtocol* script = ScriptEngineManager::scriptEngine()) script->executeNodeEvent(this, NodeEvent::Enter);
   release();
 }
 
 void Node::onEnterTransitionDidFinish() {
   retain();
   forEachChildStillThere(this, m_vecChildren, [](Node* child) { child->onEnterTransitionDidFinish(); });
-  if (ScriptHooks::nodeEvent) ScriptHooks::nodeEvent(this, NodeEvent::EnterTransitionDidFinish);
+  if (ScriptEngineProtocol* script = ScriptEngineManager::scriptEngine()) script->executeNodeEvent(this, NodeEvent::EnterTransitionDidFinish);
   release();
 }
 
 void Node::onExitTransitionDidStart() {
   retain();
   forEachChildStillThere(this, m_vecChildren, [](Node* child) { child->onExitTransitionDidStart(); });
-  if (ScriptHooks::nodeEvent) ScriptHooks::nodeEvent(this, NodeEvent::ExitTransitionDidStart);
+  if (ScriptEngineProtocol* script = ScriptEngineManager::scriptEngine()) script->executeNodeEvent(this, NodeEvent::ExitTransitionDidStart);
   release();
 }
 
@@ -357,7 +357,7 @@ void Node::onExit() {
   retain();
   pauseSchedulerAndActions();
   m_bRunning = false;
-  if (ScriptHooks::nodeEvent) ScriptHooks::nodeEvent(this, NodeEvent::Exit);
+  if (ScriptEngineProtocol* script = ScriptEngineManager::scriptEngine()) script->executeNodeEvent(this, NodeEvent::Exit);
   // A child that a script removed meanwhile was exited by its removal.
   forEachChildStillThere(this, m_vecChildren, [](Node* child) {
     if (child->isRunning()) child->onExit();
@@ -369,7 +369,7 @@ void Node::cleanup() {
   retain();
   stopAllActions();
   unscheduleAllSelectors();
-  if (ScriptHooks::nodeEvent) ScriptHooks::nodeEvent(this, NodeEvent::Cleanup);
+  if (ScriptEngineProtocol* script = ScriptEngineManager::scriptEngine()) script->executeNodeEvent(this, NodeEvent::Cleanup);
   forEachChildStillThere(this, m_vecChildren, [](Node* child) { child->cleanup(); });
   release();
 }

@@ -1,11 +1,11 @@
 #include "engine/2d/TextField.h"
 
-#include "engine/base/ScriptHooks.h"
+#include "engine/base/ScriptEngineManager.h"
 
 namespace engine {
 
 TextFieldDelegate::~TextFieldDelegate() {
-  if (ScriptHooks::plainObjectDestroyed) ScriptHooks::plainObjectDestroyed(this);
+  if (ScriptEngineProtocol* script = ScriptEngineManager::scriptEngine()) script->onPlainObjectDestroyed(this);
 }
 
 // [SECTION] UTF-8

@@ -12,13 +12,17 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
-#include "engine/base/ScriptHooks.h"
+#include "engine/base/Touch.h"
 
 namespace engine {
 
+class Layer;
 class Ref;
 class Node;
+
+enum class NodeEvent { Enter, Exit, EnterTransitionDidFinish, ExitTransitionDidStart, Cleanup };
 
 // One argument of a script callback made from engine code (no script types needed).
 struct ScriptArg {
@@ -44,13 +48,25 @@ class ScriptEngineProtocol {
   // this notice lets a script engine drop further state of the object, e.g. its schedules.)
   virtual void onNativeObjectDestroyed(Ref* native) = 0;
 
-  // A node event, after the node's own handling (ScriptHooks::nodeEvent): calls the script
+  // A native object that is not a Ref (a widget's delegate) is being destroyed, by its own
+  // address as the script layer links it: a script object made for it must forget it.
+  virtual void onPlainObjectDestroyed(const void* native) {}
+
+  // A node event, after the node's own handling (Node::onEnter ...): calls the script
   // function of the event ("onEnter", "onExit", "onEnterTransitionDidFinish",
   // "onExitTransitionDidStart", "cleanup") that the node's script object defines. Returns true
   // when such a function ran.
   virtual bool executeNodeEvent(Node* node, NodeEvent event) = 0;
   // The per-frame update of a node that scheduled its update; true when a script "update" ran.
   virtual bool executeNodeUpdate(Node* node, float dt) = 0;
+
+  // A layer's default one-touch handlers ask the layer's script object ("onTouchBegan"(touch,
+  // event) ...): -1 when it has no such function, else 0 or 1 (began: refuse / claim).
+  virtual int executeLayerTouch(Layer* layer, TouchPhase phase, Touch* touch, Event* event) { return -1; }
+  // The same for the all-at-once mode ("onTouchesBegan"(touches, event) ...).
+  virtual int executeLayerTouches(Layer* layer, TouchPhase phase, const std::vector<Touch*>& touches, Event* event) {
+    return -1;
+  }
 
   // Calls the function `name` of the script object linked to `owner` (menu-item, touch and
   // other callbacks), when that object has a property `name` that is not undefined. Returns
@@ -64,6 +80,8 @@ class ScriptEngineProtocol {
 
 class ScriptEngineManager {
  public:
+  // The script engine, or null (engine code tests for it before every notice).
+  static ScriptEngineProtocol* scriptEngine() { return getInstance()->getScriptEngine(); }
   static ScriptEngineManager* getInstance() {
     static ScriptEngineManager manager;
     return &manager;

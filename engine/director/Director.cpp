@@ -1,6 +1,5 @@
 #include "engine/director/Director.h"
 
-#include "Classes/skeleton/VexaSpriteNode.h"
 #include "engine/2d/Scene.h"
 #include "engine/2d/SpriteFrameCache.h"
 #include "engine/actions/ActionManager.h"
@@ -26,7 +25,10 @@ constexpr float kStatsInterval = 0.5f;
 Director::ProfileHook g_profileBegin = nullptr;
 Director::ProfileHook g_profileEnd = nullptr;
 Director::FrameHook g_profileFrame = nullptr;
+Director::PurgeHook g_purgeHook = nullptr;
 }  // namespace
+
+void Director::setPurgeHook(PurgeHook hook) { g_purgeHook = hook; }
 
 void Director::setProfileHooks(ProfileHook begin, ProfileHook end, FrameHook frame) {
   g_profileBegin = begin;
@@ -320,8 +322,9 @@ void Director::setContentScaleFactor(float scale) {
 void Director::purgeCachedData() {
   // Script objects may hold the last references to nodes, frames and textures: collect first.
   if (ScriptEngineProtocol* script = ScriptEngineManager::getInstance()->getScriptEngine()) script->garbageCollect();
-  // The skeletal clips' pooled part sprites hold textures: free them before the texture purge.
-  VexaSpriteNode::CleanAllUnusedVexaNode();
+  // The game's pooled nodes (the skeletal clips' part sprites) hold textures: free them before
+  // the texture purge.
+  if (g_purgeHook) g_purgeHook();
   SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
   // The engine's own purge (this engine has no bitmap-font configuration cache).
   if (m_pOpenGLView) TextureCache::getInstance()->removeUnusedTextures();

@@ -53,6 +53,11 @@ class Director : public Ref {
   // pointers, so it may be called during static initialisation.
   using ProfileHook = void (*)();
   static void setProfileHooks(ProfileHook begin, ProfileHook end, FrameHook frame);
+  // The game's part of purgeCachedData (its pooled nodes that hold textures): called right after
+  // the script collection, before the sprite frames and textures are freed. Null removes it.
+  // Only stores the pointer, so it may be called during static initialisation.
+  using PurgeHook = void (*)();
+  static void setPurgeHook(PurgeHook hook);
 
   // -- scenes --------------------------------------------------------------------------------
   Scene* getRunningScene() const { return m_pRunningScene; }
@@ -111,8 +116,9 @@ class Director : public Ref {
   float getSecondsPerFrame() const { return m_fSecondsPerFrame; }
 
   // Frees cached data nothing uses, in this order: a script garbage collection (through the
-  // script engine, when one is set), the skeletal clips' free part sprites, the sprite frames
-  // nothing holds, the textures nothing holds (only with a GL view), the file lookup cache.
+  // script engine, when one is set), the game's purge hook (the skeletal clips' free part
+  // sprites), the sprite frames nothing holds, the textures nothing holds (only with a GL view),
+  // the file lookup cache.
   void purgeCachedData();
   // The default GL state (with a GL view; nothing headless).
   void setDefaultValues();

@@ -1,12 +1,12 @@
 #include "engine/extensions/EditBox.h"
 
 #include "engine/2d/TextField.h"
-#include "engine/base/ScriptHooks.h"
+#include "engine/base/ScriptEngineManager.h"
 
 namespace engine {
 
 EditBoxDelegate::~EditBoxDelegate() {
-  if (ScriptHooks::plainObjectDestroyed) ScriptHooks::plainObjectDestroyed(this);
+  if (ScriptEngineProtocol* script = ScriptEngineManager::scriptEngine()) script->onPlainObjectDestroyed(this);
 }
 
 // [SECTION] EditBox

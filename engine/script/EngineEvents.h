@@ -1,5 +1,5 @@
 // Delivery of engine events to scripts (implemented with the engine bindings). Used by the
-// script host's ScriptEngineProtocol methods and the ScriptHooks it installs.
+// script host's ScriptEngineProtocol methods.
 // Thread safety: GL thread only.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "engine/base/ScriptHooks.h"
+#include "engine/base/ScriptEngineManager.h"
 #include "engine/base/Touch.h"
 
 namespace engine {

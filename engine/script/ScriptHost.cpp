@@ -89,25 +89,6 @@ void warningReporter(JSContext* cx, JSErrorReport* report) {
 
 void defaultLog(const char* text) { engine::log("%s", text); }
 
-// Engine hooks: forwarded while the host is the engine's script engine.
-bool hostIsScriptEngine() {
-  return ScriptEngineManager::getInstance()->getScriptEngine() == ScriptHost::getInstance();
-}
-
-void nodeEventHook(Node* node, NodeEvent event) {
-  if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
-    engine->executeNodeEvent(node, event);
-}
-
-int layerTouchHook(Layer* layer, TouchPhase phase, Touch* touch, Event* event) {
-  return hostIsScriptEngine() ? jsb::events::layerTouch(layer, phase, touch, event) : -1;
-}
-
-int layerTouchesHook(Layer* layer, TouchPhase phase, const std::vector<Touch*>& touches,
-                     Event* event) {
-  return hostIsScriptEngine() ? jsb::events::layerTouches(layer, phase, touches, event) : -1;
-}
-
 // The global function "log" of the scripts: writes its arguments through the host's log.
 bool scriptLog(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -197,9 +178,6 @@ bool ScriptHost::start() {
     return false;
   }
   Ref::setDestroyListener(onRefDestroyed);
-  ScriptHooks::nodeEvent = nodeEventHook;
-  ScriptHooks::layerTouch = layerTouchHook;
-  ScriptHooks::layerTouches = layerTouchesHook;
 
   for (RegisterCallback callback : m_callbacks) {
     callback(cx, global);
@@ -230,9 +208,6 @@ bool ScriptHost::runBootstrap() {
 void ScriptHost::shutdown() {
   if (!m_cx) return;
   Ref::setDestroyListener(nullptr);
-  ScriptHooks::nodeEvent = nullptr;
-  ScriptHooks::layerTouch = nullptr;
-  ScriptHooks::layerTouches = nullptr;
   if (ScriptEngineManager::getInstance()->getScriptEngine() == this)
     ScriptEngineManager::getInstance()->removeScriptEngine();
   JSContext* cx = m_cx;
@@ -447,6 +422,17 @@ void ScriptHost::onHttpRequestCompleted(HttpClient*, HttpResponse*) {}
 // [SECTION] Engine events ---------------------------------------------------------------------
 
 void ScriptHost::onNativeObjectDestroyed(Ref* native) { jsb::nativeDestroyed(native); }
+
+// A destroyed delegate loses its script object, so a kept one answers "Invalid Native Object".
+void ScriptHost::onPlainObjectDestroyed(const void* native) { jsb::nativeDestroyed(native); }
+
+int ScriptHost::executeLayerTouch(Layer* layer, TouchPhase phase, Touch* touch, Event* event) {
+  return m_cx ? jsb::events::layerTouch(layer, phase, touch, event) : -1;
+}
+
+int ScriptHost::executeLayerTouches(Layer* layer, TouchPhase phase, const std::vector<Touch*>& touches, Event* event) {
+  return m_cx ? jsb::events::layerTouches(layer, phase, touches, event) : -1;
+}
 
 bool ScriptHost::executeNodeEvent(Node* node, NodeEvent event) {
   return m_cx && jsb::events::nodeEvent(node, event);

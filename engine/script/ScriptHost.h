@@ -112,8 +112,11 @@ class ScriptHost : public ScriptEngineProtocol, public Ref {
 
   // ScriptEngineProtocol
   void onNativeObjectDestroyed(Ref* native) override;
+  void onPlainObjectDestroyed(const void* native) override;
   bool executeNodeEvent(Node* node, NodeEvent event) override;
   bool executeNodeUpdate(Node* node, float dt) override;
+  int executeLayerTouch(Layer* layer, TouchPhase phase, Touch* touch, Event* event) override;
+  int executeLayerTouches(Layer* layer, TouchPhase phase, const std::vector<Touch*>& touches, Event* event) override;
   bool executeFunctionWithOwner(Ref* owner, const char* name,
                                 std::initializer_list<ScriptArg> args) override;
   void garbageCollect() override { forceGC(); }

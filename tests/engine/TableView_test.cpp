@@ -4,7 +4,7 @@
 #include "engine/2d/Layer.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/ScriptHooks.h"
+#include "engine/base/ScriptEngineManager.h"
 #include "engine/director/Director.h"
 #include "engine/extensions/ScrollView.h"
 #include "engine/extensions/TableView.h"
@@ -455,24 +455,38 @@ int recordingLayerTouch(Layer*, TouchPhase phase, Touch*, Event*) {
   return phase == TouchPhase::Began ? g_scriptBeganAnswer : 0;
 }
 
+// Stands in for the script host: answers the layers' touch calls as recordingLayerTouch does.
+class RecordingTouchScript : public ScriptEngineProtocol {
+ public:
+  void onNativeObjectDestroyed(Ref*) override {}
+  bool executeNodeEvent(Node*, NodeEvent) override { return false; }
+  bool executeNodeUpdate(Node*, float) override { return false; }
+  bool executeFunctionWithOwner(Ref*, const char*, std::initializer_list<ScriptArg>) override { return false; }
+  void garbageCollect() override {}
+  int executeLayerTouch(Layer* layer, TouchPhase phase, Touch* touch, Event* event) override {
+    return recordingLayerTouch(layer, phase, touch, event);
+  }
+};
+
 class ScriptTouchTest : public TableTest {
  protected:
   void SetUp() override {
     TableTest::SetUp();
     g_scriptPhases.clear();
-    m_previous = ScriptHooks::layerTouch;
-    ScriptHooks::layerTouch = recordingLayerTouch;
+    m_previous = ScriptEngineManager::getInstance()->getScriptEngine();
+    ScriptEngineManager::getInstance()->setScriptEngine(&m_script);
     m_pView = ScrollView::create(Size(200, 200));
     m_pView->setContainerSize(Size(800, 800));
     m_pView->setPosition(100, 60);
     m_pScene->addChild(m_pView);
   }
   void TearDown() override {
-    ScriptHooks::layerTouch = m_previous;
+    ScriptEngineManager::getInstance()->setScriptEngine(m_previous);
     g_scriptBeganAnswer = 1;
     TableTest::TearDown();
   }
-  int (*m_previous)(Layer*, TouchPhase, Touch*, Event*) = nullptr;
+  RecordingTouchScript m_script;
+  ScriptEngineProtocol* m_previous = nullptr;
   ScrollView* m_pView = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // The platform log lines of the bridge's parts, as support reads them from device logs.
 #include "Classes/platform/AndroidAnalytics.h"
 #include "Classes/platform/AndroidSDK.h"
+#include "Classes/platform/InboundActions.h"
 #include "Classes/platform/PlatformFunctions.h"
 #include "Classes/platform/PlatformManager.h"
 #include "Classes/platform/ZynGameAnalyticsMgr.h"
@@ -42,7 +43,7 @@ class LogLinesTest : public JvmTest {
 
 // Installs a NativeModule and hands it one inbound call, drained at once.
 void inbound(const char* action, const char* params) {
-  auto* module = new NativeModule();
+  auto* module = new NativeModule(inboundActionHandlers());
   platform::PlatformMgr::getInstance()->addModule(module);
   engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
   scheduler->update(0.0f);

@@ -1,5 +1,6 @@
 // The script classes Zyn.GameAnalyticsMgr and Zyn.OnlineSDKMgr over a real JVM and script host.
 #include "Classes/platform/AndroidAnalytics.h"
+#include "Classes/platform/InboundActions.h"
 #include "Classes/platform/ZynGameAnalyticsMgr.h"
 #include "Classes/platform/ZynOnlineSDKMgr.h"
 #include "android/platform-mgr/native/NativeModule.h"
@@ -37,7 +38,7 @@ class ManagerScriptTest : public testsupport::ScriptFixture {
     engine::UserDefault::destroyInstance();
   }
   void installModule() {
-    module = new NativeModule();
+    module = new NativeModule(inboundActionHandlers());
     platform::PlatformMgr::getInstance()->addModule(module);
     scheduler()->update(0.0f);
   }

@@ -3,6 +3,7 @@
 
 #include "Classes/platform/AndroidAnalytics.h"
 #include "Classes/platform/AndroidSDK.h"
+#include "Classes/platform/InboundActions.h"
 #include "Classes/platform/ZynGameAnalyticsMgr.h"
 #include "Classes/platform/ZynOnlineSDKMgr.h"
 #include "engine/director/Director.h"
@@ -48,7 +49,7 @@ class NativeModuleTest : public JvmTest {
   static engine::Scheduler* scheduler() { return engine::Director::getInstance()->getScheduler(); }
 
   void install() {
-    module = new NativeModule();
+    module = new NativeModule(inboundActionHandlers());
     platform::PlatformMgr::getInstance()->addModule(module);
     scheduler()->update(0.0f);  // the first update of a new schedule only starts its clock
   }
@@ -232,6 +233,23 @@ TEST_F(NativeModuleTest, UnknownActionOnlyLogs) {
   tick();
   EXPECT_TRUE(log.has("NativeModule::onCall queued action:NoSuchAction, params:a=1"));
   EXPECT_TRUE(log.has("NativeModule::processCalls action=NoSuchAction"));
+  EXPECT_EQ(module->pendingCount(), 0u);
+}
+
+// The bridge knows no action of its own: it runs the handler the table names, with the request.
+static std::vector<std::string> g_handled;
+static void recordHandled(const platform::Request& r) { g_handled.push_back(r.getString("Action") + ":" + r.getString("k")); }
+
+TEST_F(NativeModuleTest, QueuedActionsRunTheHandlerTheirTableNames) {
+  g_handled.clear();
+  module = new NativeModule({{"Mine", recordHandled}});
+  platform::PlatformMgr::getInstance()->addModule(module);
+  scheduler()->update(0.0f);
+  inbound("Mine", "k=1");
+  inbound("LoginResult", "Uid=u1");  // the game's action, not in this table: dropped
+  inbound("Mine", "k=2");
+  tick();
+  EXPECT_EQ(g_handled, (std::vector<std::string>{"Mine:1", "Mine:2"}));
   EXPECT_EQ(module->pendingCount(), 0u);
 }
 

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/2d/MenuItem.h"
+#include "engine/base/ScriptEngineManager.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/script/ScriptBinding.h"
 #include "engine/script/ScriptHost.h"
 #include "support/ScriptFixture.h"
 #include "support/TempDir.h"
@@ -217,6 +220,23 @@ TEST_F(RegistrationTest, CallbacksRunInOrderWithContextAndGlobal) {
   // A second start without shutdown does nothing.
   EXPECT_TRUE(host()->start());
   EXPECT_EQ(callOrder().size(), 2u);
+}
+
+// A widget's delegate is no Ref: its destruction reaches the host through the engine's script
+// engine interface, and its script object forgets it.
+TEST_F(HostTest, ADestroyedPlainDelegateLosesItsScriptObject) {
+  struct Delegate : engine::MenuItemDelegate {
+    void selectMenuItemCallback(engine::MenuItem*, bool) override {}
+  };
+  engine::ScriptEngineManager::getInstance()->setScriptEngine(host());
+  auto* delegate = new Delegate();
+  JS::RootedObject obj(cx(), engine::jsb::getOrCreateObject(cx(), static_cast<engine::MenuItemDelegate*>(delegate)));
+  ASSERT_TRUE(obj);
+  EXPECT_EQ(engine::jsb::nativeAs<engine::MenuItemDelegate>(obj), delegate);
+  delete delegate;
+  EXPECT_EQ(engine::jsb::nativeOf(obj), nullptr);
+  EXPECT_EQ(engine::jsb::findObjectFor(static_cast<engine::MenuItemDelegate*>(delegate)), nullptr);
+  engine::ScriptEngineManager::getInstance()->removeScriptEngine();
 }
 
 }  // namespace

@@ -1,73 +1,25 @@
 #include "android/platform-mgr/native/NativeModule.h"
 
-#include "Classes/platform/AndroidAnalytics.h"
-#include "Classes/platform/AndroidSDK.h"
-#include "Classes/platform/ZynGameAnalyticsMgr.h"
 #include "engine/director/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/AudioEngine.h"
 
-#include <cstring>
-#include <iterator>
+#include <utility>
 
-namespace {
-
-void pauseMusic() {
+void NativeModule::pauseMusic() {
   engine::AudioEngine* audio = engine::AudioEngine::getInstance();
   audio->pauseBackgroundMusic();
   audio->pauseAllEffects();
 }
 
-void resumeMusic() {
+void NativeModule::resumeMusic() {
   engine::AudioEngine* audio = engine::AudioEngine::getInstance();
   audio->resumeBackgroundMusic();
   audio->resumeAllEffects();
 }
 
-//------------------------------------------------------------------------------------------------
-// Inbound actions handled on the GL thread
-//------------------------------------------------------------------------------------------------
-
-void onLoginResult(const platform::Request& r) {
-  AndroidSDK* sdk = AndroidSDK::GetInstance();
-  if (!sdk) return;
-  std::string uid = r.getString("Uid");
-  sdk->NotifyLoginResult(uid.empty() ? -1 : 0, uid.c_str(), uid.c_str());
-}
-
-void onLogoutResult(const platform::Request&) { engine::log("Native logout. TODO"); }
-
-void onExitResult(const platform::Request&) { engine::Director::getInstance()->end(); }
-
-void onShareSuccess(const platform::Request&) { AndroidAnalytics::getInstance()->NotifyShareResult(0); }
-
-void onFbLoginResult(const platform::Request& r) {
-  std::string uid = r.getString("Uid");
-  engine::log("SendFacebookIdMSG [%s]", uid.c_str());
-  int type = AndroidAnalytics::getInstance()->mFacebookRequestType;
-  ZynGameAnalyticsMgr::sharedAnalyticsMgr()->SendFacebookIdMSG(uid.c_str(), type);
-}
-
-void onFbFeedResult(const platform::Request& r) {
-  if (r.getInt("Code", -1) != 0) return;
-  engine::log("onShareSuccess ");
-  AndroidAnalytics::getInstance()->NotifyShareResult(0);
-}
-
-struct Handler {
-  const char* action;
-  void (*handle)(const platform::Request&);
-};
-
-constexpr Handler kHandlers[] = {
-    {"LoginResult", onLoginResult},   {"LogoutResult", onLogoutResult}, {"ExitResult", onExitResult},
-    {"ShareSuccess", onShareSuccess}, {"FbLoginResult", onFbLoginResult}, {"FbFeedResult", onFbFeedResult},
-};
-
-}  // namespace
-
-NativeModule::NativeModule() {
+NativeModule::NativeModule(ActionTable handlers) : m_mapHandlers(std::move(handlers)) {
   engine::Director::getInstance()->getScheduler()->schedule([this](float dt) { processCalls(dt); }, this, 0.1f,
                                                             engine::kRepeatForever, 0.0f, false, kScheduleKey);
 }
@@ -127,10 +79,6 @@ void NativeModule::processCalls(float) {
 void NativeModule::dispatch(const platform::Request& request) {
   std::string action = request.getString("Action");
   engine::log("NativeModule::processCalls action=%s", action.c_str());
-  for (const Handler& h : kHandlers) {
-    if (action == h.action) {
-      h.handle(request);
-      return;
-    }
-  }
+  auto it = m_mapHandlers.find(action);
+  if (it != m_mapHandlers.end() && it->second) it->second(request);
 }

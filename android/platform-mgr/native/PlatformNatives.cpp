@@ -1,12 +1,10 @@
 // The natives of the Java class com/korvel/platform/Platform. Each acts at once on the Java
 // thread that calls it; what ends in a script callback (a login) is handed to the GL thread
 // through the bridge's inbound queue, since the script engine is used on the GL thread only.
-#include "Classes/platform/PlatformFunctions.h"
 #include "android/native/JniHelper.h"
 #include "android/platform-mgr/native/NativeModule.h"
 #include "engine/director/Director.h"
 #include "engine/base/Log.h"
-#include "engine/platform/AudioEngine.h"
 
 #include <jni.h>
 
@@ -36,16 +34,8 @@ JNIEXPORT void JNICALL Java_com_korvel_platform_Platform_nativeExit(JNIEnv*, job
   engine::Director::getInstance()->end();
 }
 
-JNIEXPORT void JNICALL Java_com_korvel_platform_Platform_nativePauseMusic(JNIEnv*, jobject) {
-  engine::AudioEngine* audio = engine::AudioEngine::getInstance();
-  audio->pauseBackgroundMusic();
-  audio->pauseAllEffects();
-}
+JNIEXPORT void JNICALL Java_com_korvel_platform_Platform_nativePauseMusic(JNIEnv*, jobject) { NativeModule::pauseMusic(); }
 
-JNIEXPORT void JNICALL Java_com_korvel_platform_Platform_nativeResumeMusic(JNIEnv*, jobject) {
-  engine::AudioEngine* audio = engine::AudioEngine::getInstance();
-  audio->resumeBackgroundMusic();
-  audio->resumeAllEffects();
-}
+JNIEXPORT void JNICALL Java_com_korvel_platform_Platform_nativeResumeMusic(JNIEnv*, jobject) { NativeModule::resumeMusic(); }
 
 }  // extern "C"

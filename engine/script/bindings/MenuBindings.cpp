@@ -26,7 +26,6 @@
 #include "engine/2d/MenuItem.h"
 #include "engine/2d/Sprite.h"
 #include "engine/base/Log.h"
-#include "engine/base/ScriptHooks.h"
 #include "engine/script/ClassBinding.h"
 #include "engine/script/EngineBindings.h"
 #include "engine/script/ScriptHost.h"
@@ -507,11 +506,7 @@ void registerMenuClasses(JSContext* cx, JS::HandleObject global) {
       jsb::noConstructor, kDelegateMethods, nullptr);
 }
 
-// A destroyed delegate loses its script object, so a kept one answers "Invalid Native Object".
-void delegateDestroyed(const void* native) { jsb::nativeDestroyed(native); }
-
-const bool kRegistered = (jsb::addToBindingSet(jsb::BindingSet::Core, registerMenuClasses),
-                          engine::ScriptHooks::plainObjectDestroyed = delegateDestroyed, true);
+const bool kRegistered = (jsb::addToBindingSet(jsb::BindingSet::Core, registerMenuClasses), true);
 
 }  // namespace
 
