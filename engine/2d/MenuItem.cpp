@@ -20,7 +20,7 @@ constexpr int kDisabledTag = 0x3;
 }  // namespace
 
 MenuItemDelegate::~MenuItemDelegate() {
-  if (ScriptEngineProtocol* script = ScriptEngineManager::scriptEngine()) script->onPlainObjectDestroyed(this);
+  ScriptEngineManager::plainObjectDestroyed(this);
 }
 
 // [SECTION] MenuItem

@@ -5,7 +5,7 @@
 namespace engine {
 
 TextFieldDelegate::~TextFieldDelegate() {
-  if (ScriptEngineProtocol* script = ScriptEngineManager::scriptEngine()) script->onPlainObjectDestroyed(this);
+  ScriptEngineManager::plainObjectDestroyed(this);
 }
 
 // [SECTION] UTF-8

@@ -91,8 +91,20 @@ class ScriptEngineManager {
   ScriptEngineProtocol* getScriptEngine() const { return m_pScriptEngine; }
   void removeScriptEngine() { m_pScriptEngine = nullptr; }
 
+  // Who hears of dying native objects that scripts may hold: the script host while it runs, also
+  // before the start-up makes it the script engine (Ref destructions reach it through Ref's
+  // destroy listener, objects that are no Refs through plainObjectDestroyed).
+  void setLifetimeListener(ScriptEngineProtocol* listener) { m_pLifetimeListener = listener; }
+  ScriptEngineProtocol* getLifetimeListener() const { return m_pLifetimeListener; }
+  // Called from the destructor of a native object that is no Ref but may have a script object
+  // (a widget's delegate).
+  static void plainObjectDestroyed(const void* native) {
+    if (ScriptEngineProtocol* listener = getInstance()->m_pLifetimeListener) listener->onPlainObjectDestroyed(native);
+  }
+
  private:
   ScriptEngineProtocol* m_pScriptEngine = nullptr;
+  ScriptEngineProtocol* m_pLifetimeListener = nullptr;
 };
 
 }  // namespace engine

@@ -6,7 +6,7 @@
 namespace engine {
 
 EditBoxDelegate::~EditBoxDelegate() {
-  if (ScriptEngineProtocol* script = ScriptEngineManager::scriptEngine()) script->onPlainObjectDestroyed(this);
+  ScriptEngineManager::plainObjectDestroyed(this);
 }
 
 // [SECTION] EditBox

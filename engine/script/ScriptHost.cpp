@@ -178,6 +178,7 @@ bool ScriptHost::start() {
     return false;
   }
   Ref::setDestroyListener(onRefDestroyed);
+  ScriptEngineManager::getInstance()->setLifetimeListener(this);
 
   for (RegisterCallback callback : m_callbacks) {
     callback(cx, global);
@@ -208,6 +209,8 @@ bool ScriptHost::runBootstrap() {
 void ScriptHost::shutdown() {
   if (!m_cx) return;
   Ref::setDestroyListener(nullptr);
+  if (ScriptEngineManager::getInstance()->getLifetimeListener() == this)
+    ScriptEngineManager::getInstance()->setLifetimeListener(nullptr);
   if (ScriptEngineManager::getInstance()->getScriptEngine() == this)
     ScriptEngineManager::getInstance()->removeScriptEngine();
   JSContext* cx = m_cx;

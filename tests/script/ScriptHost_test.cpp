@@ -222,13 +222,12 @@ TEST_F(RegistrationTest, CallbacksRunInOrderWithContextAndGlobal) {
   EXPECT_EQ(callOrder().size(), 2u);
 }
 
-// A widget's delegate is no Ref: its destruction reaches the host through the engine's script
-// engine interface, and its script object forgets it.
+// A widget's delegate is no Ref: its destruction reaches the running host (the engine's lifetime
+// listener, also before the host is made the script engine), and its script object forgets it.
 TEST_F(HostTest, ADestroyedPlainDelegateLosesItsScriptObject) {
   struct Delegate : engine::MenuItemDelegate {
     void selectMenuItemCallback(engine::MenuItem*, bool) override {}
   };
-  engine::ScriptEngineManager::getInstance()->setScriptEngine(host());
   auto* delegate = new Delegate();
   JS::RootedObject obj(cx(), engine::jsb::getOrCreateObject(cx(), static_cast<engine::MenuItemDelegate*>(delegate)));
   ASSERT_TRUE(obj);
@@ -236,7 +235,6 @@ TEST_F(HostTest, ADestroyedPlainDelegateLosesItsScriptObject) {
   delete delegate;
   EXPECT_EQ(engine::jsb::nativeOf(obj), nullptr);
   EXPECT_EQ(engine::jsb::findObjectFor(static_cast<engine::MenuItemDelegate*>(delegate)), nullptr);
-  engine::ScriptEngineManager::getInstance()->removeScriptEngine();
 }
 
 }  // namespace
