@@ -8,8 +8,7 @@
 #include "engine/base/TouchDispatcher.h"
 #include "engine/platform/AudioEngine.h"
 #include "engine/script/ScriptBinding.h"
-#include "support/GlFixture.h"
-#include "support/ScriptFixture.h"
+#include "support/ScriptSceneFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +21,12 @@ namespace {
 
 constexpr int kW = 320, kH = 240;
 
-class MenuScriptTest : public testsupport::ScriptFixture {
+class MenuScriptTest : public testsupport::ScriptSceneFixture {
  protected:
+  MenuScriptTest() : ScriptSceneFixture(kW, kH) {}
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(m_gl.setUp(kW, kH, &error)) << error;
-    m_gl.drawFrames(1);
-    ScriptFixture::SetUp();
+    ScriptSceneFixture::SetUp();
+    if (HasFatalFailure()) return;
     m_gl.writePicture("red.png", 60, 40, testsupport::fillRgba(60, 40, {200, 0, 0, 255}));
     m_gl.writePicture("green.png", 60, 40, testsupport::fillRgba(60, 40, {0, 200, 0, 255}));
     AudioEngine::getInstance()->clearCalls();
@@ -43,26 +41,6 @@ class MenuScriptTest : public testsupport::ScriptFixture {
                           "a.setPosition(-50, 0); b.setPosition(50, 0);"
                           "var menu = engine.Menu.create(a, b); scene.addChild(menu); 'ok'"));
   }
-  void TearDown() override {
-    ScriptFixture::TearDown();
-    m_gl.tearDown();
-  }
-  void touch(void (TouchDispatcher::*fn)(int, const int[], const float[], const float[]), float x, float y) {
-    int id = 1;
-    float vy = kH - y;
-    (Director::getInstance()->getTouchDispatcher()->*fn)(1, &id, &x, &vy);
-  }
-  void tap(float x, float y) {
-    touch(&TouchDispatcher::handleTouchesBegin, x, y);
-    touch(&TouchDispatcher::handleTouchesEnd, x, y);
-  }
-  std::vector<std::string> effects() const {
-    std::vector<std::string> out;
-    for (const AudioCall& c : AudioEngine::getInstance()->calls())
-      if (c.action == "playEffect") out.push_back(c.path);
-    return out;
-  }
-  testsupport::GlHarness m_gl;
 };
 
 TEST_F(MenuScriptTest, TapCallsTheCallbackWithTheItemAfterTheClick) {
@@ -75,11 +53,11 @@ TEST_F(MenuScriptTest, TapCallsTheCallbackWithTheItemAfterTheClick) {
 
 TEST_F(MenuScriptTest, MenuStateFollowsTheTouch) {
   EXPECT_EQ("0", value("menu.getMenuSate()"));
-  touch(&TouchDispatcher::handleTouchesBegin, 110, 120);
+  down(110, 120);
   EXPECT_EQ("1 true", value("menu.getMenuSate() + ' ' + a.isSelected()"));
-  touch(&TouchDispatcher::handleTouchesMove, 210, 120);
+  move(210, 120);
   EXPECT_EQ("1 false false", value("menu.getMenuSate() + ' ' + a.isSelected() + ' ' + b.isSelected()"));
-  touch(&TouchDispatcher::handleTouchesEnd, 210, 120);
+  up(210, 120);
   EXPECT_EQ("0 ", value("menu.getMenuSate() + ' ' + log.join()"));
   EXPECT_EQ("wrong number of arguments: 1, was expecting 0", error("menu.getMenuSate(1)"));
 }

@@ -14,8 +14,7 @@
 #include "engine/base/TouchDispatcher.h"
 #include "engine/platform/AudioEngine.h"
 #include "engine/script/ScriptBinding.h"
-#include "support/GlFixture.h"
-#include "support/ScriptFixture.h"
+#include "support/ScriptSceneFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,20 +27,14 @@ namespace {
 
 constexpr int kW = 320, kH = 240;
 
-class ScriptDelegateTest : public testsupport::ScriptFixture {
+class ScriptDelegateTest : public testsupport::ScriptSceneFixture {
  protected:
+  ScriptDelegateTest() : ScriptSceneFixture(kW, kH) {}
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(m_gl.setUp(kW, kH, &error)) << error;
-    m_gl.drawFrames(1);
-    ScriptFixture::SetUp();
+    ScriptSceneFixture::SetUp();
+    if (HasFatalFailure()) return;
     m_gl.writePicture("red.png", 60, 40, testsupport::fillRgba(60, 40, {200, 0, 0, 255}));
     AudioEngine::getInstance()->clearCalls();
-  }
-  void TearDown() override {
-    if (IMEDelegate* d = IMEDispatcher::sharedDispatcher()->getAttachedDelegate()) d->detachWithIME();
-    ScriptFixture::TearDown();
-    m_gl.tearDown();
   }
   // Two items side by side in a running menu, A at (110, 120) and B at (210, 120), each with a
   // script delegate that logs "A:true" etc., `this` checked.
@@ -57,21 +50,6 @@ class ScriptDelegateTest : public testsupport::ScriptFixture {
                           "items.A.setDelegate(watcher('A')); items.B.setDelegate(watcher('B'));"
                           "var menu = engine.Menu.create(items.A, items.B); scene.addChild(menu); 'ok'"));
   }
-  void touch(void (TouchDispatcher::*fn)(int, const int[], const float[], const float[]), float x, float y) {
-    int id = 1;
-    float vy = kH - y;
-    (Director::getInstance()->getTouchDispatcher()->*fn)(1, &id, &x, &vy);
-  }
-  void down(float x, float y) { touch(&TouchDispatcher::handleTouchesBegin, x, y); }
-  void move(float x, float y) { touch(&TouchDispatcher::handleTouchesMove, x, y); }
-  void up(float x, float y) { touch(&TouchDispatcher::handleTouchesEnd, x, y); }
-  std::vector<std::string> effects() const {
-    std::vector<std::string> out;
-    for (const AudioCall& c : AudioEngine::getInstance()->calls())
-      if (c.action == "playEffect") out.push_back(c.path);
-    return out;
-  }
-  testsupport::GlHarness m_gl;
 };
 
 // [SECTION] menu items

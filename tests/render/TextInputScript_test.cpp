@@ -4,8 +4,7 @@
 #include "engine/base/IMEDispatcher.h"
 #include "engine/extensions/EditBox.h"
 #include "engine/script/ScriptBinding.h"
-#include "support/GlFixture.h"
-#include "support/ScriptFixture.h"
+#include "support/ScriptSceneFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +14,7 @@ using namespace engine;
 
 namespace {
 
-class TextInputScriptTest : public testsupport::ScriptFixture {
- protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(m_gl.setUp(320, 240, &error)) << error;
-    m_gl.drawFrames(1);
-    ScriptFixture::SetUp();
-  }
-  void TearDown() override {
-    if (IMEDelegate* d = IMEDispatcher::sharedDispatcher()->getAttachedDelegate()) d->detachWithIME();
-    ScriptFixture::TearDown();
-    m_gl.tearDown();
-  }
-  testsupport::GlHarness m_gl;
-};
+class TextInputScriptTest : public testsupport::ScriptSceneFixture {};
 
 TEST_F(TextInputScriptTest, FieldReceivesTypedUtf8) {
   ASSERT_EQ("true", value("var f = engine.TextField.create('name', 'DejaVu Sans', 20);"
