@@ -19,13 +19,12 @@ using engine::Sprite;
 using engine::SpriteBatchNode;
 using engine::Vec2;
 using testsupport::Rgba8;
+using testsupport::kBlue;
+using testsupport::kGreen;
+using testsupport::kRed;
+using testsupport::kWhite;
 
 namespace {
-
-const Rgba8 kRed{255, 0, 0, 255};
-const Rgba8 kGreen{0, 255, 0, 255};
-const Rgba8 kBlue{0, 0, 255, 255};
-const Rgba8 kWhite{255, 255, 255, 255};
 
 int grey(Rgba8 c) { return static_cast<int>(std::lround(0.299 * c.r + 0.587 * c.g + 0.114 * c.b)); }
 

@@ -19,13 +19,12 @@ using engine::RenderTexture;
 using engine::Sprite;
 using engine::Vec2;
 using testsupport::Rgba8;
+using testsupport::kBlue;
+using testsupport::kClear;
+using testsupport::kGreen;
+using testsupport::kRed;
 
 namespace {
-
-const Rgba8 kRed{255, 0, 0, 255};
-const Rgba8 kGreen{0, 255, 0, 255};
-const Rgba8 kBlue{0, 0, 255, 255};
-const Rgba8 kClear{0, 0, 0, 0};
 
 Rgba8 imagePixel(engine::Image* image, int x, int row) {
   const uint8_t* p = image->getData() + (size_t(row) * image->getWidth() + x) * 4;
@@ -35,9 +34,7 @@ Rgba8 imagePixel(engine::Image* image, int x, int row) {
 class RenderTextureTest : public testsupport::GlFixture {
  protected:
   Sprite* solid(const std::string& name, int w, int h, Rgba8 color, float x, float y) {
-    writePicture(name, w, h, testsupport::fillRgba(w, h, color));
-    Sprite* s = Sprite::create(name);
-    s->setAnchorPoint(Vec2(0, 0));
+    Sprite* s = solidSprite(name, w, h, color);
     s->setPosition(x, y);
     return s;
   }

@@ -17,33 +17,27 @@
 using namespace engine;
 using testsupport::Finger;
 using testsupport::Rgba8;
+using testsupport::kBlack;
+using testsupport::kBlue;
+using testsupport::kGreen;
+using testsupport::kRed;
+using testsupport::kWhite;
 
 namespace {
 
-const Rgba8 kRed{255, 0, 0, 255};
-const Rgba8 kGreen{0, 255, 0, 255};
-const Rgba8 kBlue{0, 0, 255, 255};
-const Rgba8 kWhite{255, 255, 255, 255};
-const Rgba8 kBlack{0, 0, 0, 255};
 const Rgba8 kPalette[3] = {kRed, kGreen, kBlue};
 
 class ScrollDrawTest : public testsupport::GlFixture {
  protected:
   ScrollDrawTest() : GlFixtureT(240, 160) {}
-
-  Sprite* block(const std::string& name, int w, int h, Rgba8 colour) {
-    Sprite* s = Sprite::create(writePicture(name, w, h, testsupport::fillRgba(w, h, colour)));
-    s->setAnchorPoint(Vec2(0, 0));
-    return s;
-  }
 };
 
 TEST_F(ScrollDrawTest, ContentIsDrawnInsideTheViewRectangleOnly) {
   ScrollView* sv = ScrollView::create(Size(100, 60));
   sv->setPosition(20, 20);
-  sv->addChild(block("red.png", 200, 200, kRed));
+  sv->addChild(solidSprite("red.png", 200, 200, kRed));
   scene()->addChild(sv);
-  Sprite* after = block("white.png", 10, 10, kWhite);
+  Sprite* after = solidSprite("white.png", 10, 10, kWhite);
   after->setPosition(200, 130);  // drawn after the view: not clipped
   scene()->addChild(after);
   drawFrames(1);
@@ -64,10 +58,10 @@ TEST_F(ScrollDrawTest, ANestedViewDrawsInsideTheIntersectionOfBothClips) {
   ScrollView* outer = ScrollView::create(Size(100, 60));
   outer->setPosition(20, 20);
   outer->getContainer()->setContentSize(Size(300, 300));
-  outer->addChild(block("red.png", 300, 300, kRed));
+  outer->addChild(solidSprite("red.png", 300, 300, kRed));
   ScrollView* inner = ScrollView::create(Size(60, 50));
   inner->setPosition(70, 40);  // world (90, 60) .. (150, 110)
-  inner->addChild(block("green.png", 100, 100, kGreen));
+  inner->addChild(solidSprite("green.png", 100, 100, kGreen));
   outer->addChild(inner);
   scene()->addChild(outer);
   drawFrames(1);

@@ -18,14 +18,13 @@ using engine::Sprite;
 using engine::SpriteBatchNode;
 using engine::Vec2;
 using testsupport::Rgba8;
+using testsupport::kBlack;
+using testsupport::kBlue;
+using testsupport::kGreen;
+using testsupport::kRed;
+using testsupport::kWhite;
 
 namespace {
-
-const Rgba8 kRed{255, 0, 0, 255};
-const Rgba8 kGreen{0, 255, 0, 255};
-const Rgba8 kBlue{0, 0, 255, 255};
-const Rgba8 kWhite{255, 255, 255, 255};
-const Rgba8 kBlack{0, 0, 0, 255};
 
 class SpriteDrawTest : public testsupport::GlFixture {
  protected:

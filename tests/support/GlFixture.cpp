@@ -1,6 +1,7 @@
 #include "support/GlFixture.h"
 
 #include "engine/2d/Scene.h"
+#include "engine/2d/Sprite.h"
 #include "engine/2d/SpriteFrameCache.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/director/Director.h"
@@ -115,6 +116,12 @@ std::string GlHarness::writePicture(const std::string& name, int w, int h, const
   std::filesystem::create_directories(p.parent_path());
   writePng(p.string(), w, h, rgba);
   return name;
+}
+
+engine::Sprite* GlHarness::solidSprite(const std::string& name, int w, int h, Rgba8 colour) {
+  engine::Sprite* s = engine::Sprite::create(writePicture(name, w, h, fillRgba(w, h, colour)));
+  if (s) s->setAnchorPoint(engine::Vec2(0, 0));
+  return s;
 }
 
 bool GlHarness::recreateContextAndReload() {

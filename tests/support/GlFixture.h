@@ -28,6 +28,7 @@
 namespace engine {
 class GLView;
 class Scene;
+class Sprite;
 }  // namespace engine
 
 namespace testsupport {
@@ -57,6 +58,9 @@ class GlHarness {
   // Writes a PNG below the package root; returns its name (relative to the root).
   std::string writePicture(const std::string& name, int w, int h, const std::vector<uint8_t>& rgba);
   std::string path(const std::string& name) const { return m_strDir + name; }
+  // A sprite of one colour from a w x h picture written as `name`, anchored at its lower-left
+  // corner (autoreleased; at the origin).
+  engine::Sprite* solidSprite(const std::string& name, int w, int h, Rgba8 colour);
 
   // Drops the GL context, makes a new one and reloads as the renderer does when its surface
   // was re-created: primitives, state cache, default shaders, textures, GL defaults.
@@ -91,6 +95,9 @@ class GlFixtureT : public Base {
     return m_gl.writePicture(name, w, h, rgba);
   }
   std::string path(const std::string& name) const { return m_gl.path(name); }
+  engine::Sprite* solidSprite(const std::string& name, int w, int h, Rgba8 colour) {
+    return m_gl.solidSprite(name, w, h, colour);
+  }
   bool recreateContextAndReload() { return m_gl.recreateContextAndReload(); }
 
   GlHarness m_gl;
