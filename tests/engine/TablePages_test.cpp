@@ -14,6 +14,7 @@ using testsupport::Finger;
 using testsupport::RecordingDelegate;
 using testsupport::RecordingSource;
 using testsupport::TableLog;
+using testsupport::TouchCatcher;
 
 namespace {
 
@@ -250,16 +251,7 @@ TEST_F(PagedTest, ATableWithoutDataSourceHasNoCellsAndSurvivesEveryOperation) {
 }
 
 TEST_F(PagedTest, AMissingCellBreaksTheTableForGood) {
-  struct Below : public Layer {
-    int began = 0;
-    bool ccTouchBegan(Touch*, Event*) override { return ++began > 0; }
-  };
-  auto* below = new Below();
-  below->init();
-  below->autorelease();
-  below->setTouchMode(TouchMode::OneByOne);
-  below->setTouchEnabled(true);
-  m_pScene->addChild(below);
+  TouchCatcher* below = testsupport::addTouchCatcher(m_pScene);
   auto* source = new RecordingSource(10, Size(320, 40), &m_log);
   source->failAt = 1;
   TableView* t = TableView::create(source, Size(320, 200));

@@ -21,6 +21,7 @@ using testsupport::Finger;
 using testsupport::RecordingDelegate;
 using testsupport::RecordingSource;
 using testsupport::TableLog;
+using testsupport::TouchCatcher;
 
 namespace {
 
@@ -232,18 +233,7 @@ TEST_F(TableTest, TwoTouchesZoomBetweenTheScaleLimits) {
 TEST_F(TableTest, NestedScrollViewsShareTheTouchInPriorityOrder) {
   // A plain scroll view does not swallow: a layer below it at a later priority still gets the
   // touch while the finger moves less than 30 points sideways.
-  struct Catcher : public Layer {
-    int began = 0, moved = 0, cancelled = 0;
-    bool ccTouchBegan(Touch*, Event*) override { return ++began > 0; }
-    void ccTouchMoved(Touch*, Event*) override { ++moved; }
-    void ccTouchCancelled(Touch*, Event*) override { ++cancelled; }
-  };
-  auto* below = new Catcher();
-  below->init();
-  below->autorelease();
-  below->setTouchMode(TouchMode::OneByOne);
-  below->setTouchEnabled(true);
-  m_pScene->addChild(below);
+  TouchCatcher* below = testsupport::addTouchCatcher(m_pScene);
   ScrollView* sv = ScrollView::create(Size(200, 200));
   sv->setContainerSize(Size(800, 200));
   sv->setDirection(ScrollViewDirection::Horizontal);
@@ -395,16 +385,7 @@ TEST_F(TableTest, ASecondFingerUnhighlightsTheTouchedCell) {
 }
 
 TEST_F(TableTest, ATableSwallowsTheTouchesItClaims) {
-  struct Below : public Layer {
-    int began = 0;
-    bool ccTouchBegan(Touch*, Event*) override { return ++began > 0; }
-  };
-  auto* below = new Below();
-  below->init();
-  below->autorelease();
-  below->setTouchMode(TouchMode::OneByOne);
-  below->setTouchEnabled(true);
-  m_pScene->addChild(below);
+  TouchCatcher* below = testsupport::addTouchCatcher(m_pScene);
   makeTable(20);
   Finger f(1);
   f.down(100, 130);

@@ -9,6 +9,7 @@
 // The table owns (and destroys) them; `destroyed` counters tell a test when that happened.
 #pragma once
 
+#include "engine/2d/Layer.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/director/Director.h"
@@ -151,6 +152,26 @@ class Finger {
   }
   int m_nId;
 };
+
+// A layer that claims every touch it is offered (one touch at a time) and counts what it got; a
+// test puts it below a table or scroll view to see which touches get past them.
+struct TouchCatcher : public engine::Layer {
+  int began = 0, moved = 0, cancelled = 0;
+  bool ccTouchBegan(engine::Touch*, engine::Event*) override { return ++began > 0; }
+  void ccTouchMoved(engine::Touch*, engine::Event*) override { ++moved; }
+  void ccTouchCancelled(engine::Touch*, engine::Event*) override { ++cancelled; }
+};
+
+// A new touch catcher, touch-enabled and added to `parent` (which keeps it).
+inline TouchCatcher* addTouchCatcher(engine::Node* parent) {
+  auto* catcher = new TouchCatcher();
+  catcher->init();
+  catcher->autorelease();
+  catcher->setTouchMode(engine::TouchMode::OneByOne);
+  catcher->setTouchEnabled(true);
+  parent->addChild(catcher);
+  return catcher;
+}
 
 // A headless director (480 x 320 points) with a running scene; frames with an explicit dt.
 template <typename Base = ::testing::Test>
