@@ -46,8 +46,6 @@ class JSB_KRTTableViewDelegate : public KRTTableViewAdapter, public ScriptDelega
   void tableCellSelectChange(TableViewCell* previous, TableViewCell* current) override;
 
  private:
-  // "name"(view, cell) when both have script objects; the answer is ignored.
-  void callWithViewAndCell(const char* name, KRTTableView* view, TableViewCell* cell);
   // "name"(args...) answered with a number; `fallback` when not called or not a number.
   float callForNumber(const char* name, const JS::HandleValueArray& args, float fallback);
 };

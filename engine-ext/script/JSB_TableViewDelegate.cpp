@@ -3,6 +3,7 @@
 #include <js/PropertyAndElement.h>
 #include <js/ValueArray.h>
 
+#include "engine-ext/script/NodeArgsCall.h"
 #include "engine/script/ScriptBinding.h"
 
 namespace engine::jsb {
@@ -27,41 +28,24 @@ JSB_TableViewDelegate::JSB_TableViewDelegate(JSContext* cx, JS::HandleObject del
 void JSB_TableViewDelegate::callWithView(const char* name, Node* view) {
   JSContext* cx = context();
   if (!cx) return;
-  JS::RootedObject viewObj(cx, findObjectFor(view));
-  if (!viewObj) return;
-  JS::RootedValueArray<1> args(cx);
-  args[0].setObject(*viewObj);
   JS::RootedValue ignored(cx);
-  call(name, args, &ignored);
-}
-
-void JSB_TableViewDelegate::callWithCell(const char* name, TableView* table, TableViewCell* cell) {
-  JSContext* cx = context();
-  if (!cx) return;
-  JS::RootedObject tableObj(cx, findObjectFor(table));
-  JS::RootedObject cellObj(cx, cell ? findObjectFor(cell) : nullptr);
-  if (!tableObj || !cellObj) return;
-  JS::RootedValueArray<2> args(cx);
-  args[0].setObject(*tableObj);
-  args[1].setObject(*cellObj);
-  JS::RootedValue ignored(cx);
-  call(name, args, &ignored);
+  callWithNode(*this, name, view, &ignored);
 }
 
 void JSB_TableViewDelegate::scrollViewDidScroll(ScrollView* view) { callWithView("scrollViewDidScroll", view); }
 void JSB_TableViewDelegate::scrollViewDidZoom(ScrollView* view) { callWithView("scrollViewDidZoom", view); }
 
 void JSB_TableViewDelegate::tableCellTouched(TableView* table, TableViewCell* cell) {
-  callWithCell("tableCellTouched", table, cell);
+  callWithNodes(*this, "tableCellTouched", table, cell);
 }
 void JSB_TableViewDelegate::tableCellHighlight(TableView* table, TableViewCell* cell) {
-  callWithCell("tableCellHighlight", table, cell);
+  callWithNodes(*this, "tableCellHighlight", table, cell);
 }
 void JSB_TableViewDelegate::tableCellUnhighlight(TableView* table, TableViewCell* cell) {
-  callWithCell("tableCellUnhighlight", table, cell);
+  callWithNodes(*this, "tableCellUnhighlight", table, cell);
 }
 void JSB_TableViewDelegate::tableCellWillRecycle(TableView* table, TableViewCell* cell) {
-  callWithCell("tableCellWillRecycle", table, cell);
+  callWithNodes(*this, "tableCellWillRecycle", table, cell);
 }
 
 void JSB_TableViewDelegate::onTouchFinished(TableView* table, Vec2 begin, Vec2 end) {
@@ -88,13 +72,8 @@ void JSB_TableViewDelegate::onTouchFinished(TableView* table, Vec2 begin, Vec2 e
 void JSB_TableViewDelegate::onTouchFinishPageIdx(TableView* table, int page) {
   JSContext* cx = context();
   if (!cx) return;
-  JS::RootedObject tableObj(cx, findObjectFor(table));
-  if (!tableObj) return;
-  JS::RootedValueArray<2> args(cx);
-  args[0].setObject(*tableObj);
-  args[1].setInt32(page);
   JS::RootedValue ignored(cx);
-  call("onTouchFinishPageIdx", args, &ignored);
+  callWithNodeAndInt(*this, "onTouchFinishPageIdx", table, page, &ignored);
 }
 
 }  // namespace engine::jsb

@@ -29,7 +29,6 @@ class JSB_TableViewDelegate : public TableViewDelegate, public ScriptDelegate {
 
  private:
   void callWithView(const char* name, Node* view);
-  void callWithCell(const char* name, TableView* table, TableViewCell* cell);
 };
 
 }  // namespace engine::jsb
