@@ -441,6 +441,12 @@ Layer* KRTTableView::childTouchBegan(Node* node, Touch* touch, Event* event) {
   return nullptr;
 }
 
+void KRTTableView::unhighlightTouchedCell() {
+  RefPtr<TableViewCell> cell = m_pTouchedCell;  // kept while the adapter runs
+  m_pTouchedCell.reset();
+  m_pAdapter->tableCellUnhighlight(this, cell.get());
+}
+
 void KRTTableView::cancelTrackedMenu(Touch* touch, Event* event) {
   if (Menu* menu = asTrackingMenu(m_pTrackedLayer.get())) {
     RefPtr<Layer> keep(menu);
@@ -515,9 +521,7 @@ void KRTTableView::ccTouchMoved(Touch* touch, Event* event) {
   }
   if (m_pTouchedCell) {
     if (std::fabs(location.x - m_obTouchBeginPoint.x) <= carousel::kButtonSlop) return;
-    RefPtr<TableViewCell> cell = m_pTouchedCell;
-    m_pTouchedCell.reset();
-    m_pAdapter->tableCellUnhighlight(this, cell.get());
+    unhighlightTouchedCell();
     if (!m_pScrollView || m_bBroken) return;
   }
   float dx = location.x - touch->getPreviousLocation().x;
@@ -538,11 +542,7 @@ void KRTTableView::ccTouchEnded(Touch* touch, Event* event) {
     else
       log("KRTTableView::ccTouchEnded: the menu state is 0");
   }
-  if (m_pTouchedCell) {
-    RefPtr<TableViewCell> cell = m_pTouchedCell;
-    m_pTouchedCell.reset();
-    m_pAdapter->tableCellUnhighlight(this, cell.get());
-  }
+  if (m_pTouchedCell) unhighlightTouchedCell();
   if (!m_pScrollView || m_bBroken) return;
   adjusetEndScrollView();
 }
@@ -555,11 +555,7 @@ void KRTTableView::ccTouchCancelled(Touch* touch, Event* event) {
     m_pTrackedLayer.reset();
     tracked->ccTouchCancelled(touch, event);
   }
-  if (m_pTouchedCell) {
-    RefPtr<TableViewCell> cell = m_pTouchedCell;
-    m_pTouchedCell.reset();
-    m_pAdapter->tableCellUnhighlight(this, cell.get());
-  }
+  if (m_pTouchedCell) unhighlightTouchedCell();
   if (!m_pScrollView || m_bBroken) return;
   adjusetEndScrollView();
 }

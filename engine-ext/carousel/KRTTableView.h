@@ -128,6 +128,8 @@ class KRTTableView : public Layer, public ScrollViewDelegate {
   // when they lie in `cell` (null: whatever cell they lie in).
   void forgetTouchTargetsIn(TableViewCell* cell);
   void cancelTrackedMenu(Touch* touch, Event* event);
+  // Drops the touched cell and tells the adapter to unhighlight it.
+  void unhighlightTouchedCell();
   // Takes every layer in the subtree away from the touch dispatcher (they get touches only
   // through the carousel's relaying).
   static void unregisterCellLayers(Node* node);
