@@ -37,9 +37,13 @@ void NodeLoaderLibrary::registerDefaultNodeLoaders() {
 void NodeLoaderLibrary::registerNodeLoader(const std::string& name, NodeLoader* loader) {
   if (!loader) return;
   m_mapLoaders[name] = RefPtr<NodeLoader>(loader);
+  ++m_uGeneration;
 }
 
-void NodeLoaderLibrary::unregisterNodeLoader(const std::string& name) { m_mapLoaders.erase(name); }
+void NodeLoaderLibrary::unregisterNodeLoader(const std::string& name) {
+  m_mapLoaders.erase(name);
+  ++m_uGeneration;
+}
 
 NodeLoader* NodeLoaderLibrary::getNodeLoader(const std::string& name) const { return getNodeLoader(name.c_str()); }
 

@@ -31,10 +31,14 @@ class NodeLoaderLibrary : public Ref {
   // The loader of the name, or null.
   NodeLoader* getNodeLoader(const std::string& name) const;
   NodeLoader* getNodeLoader(const char* name) const;
+  // Changes whenever a loader is registered or unregistered: lets a reader keep the loader it
+  // looked up last for as long as the library is unchanged.
+  unsigned int getGeneration() const { return m_uGeneration; }
 
  private:
   // Looked up by C text without making a string (std::less<>).
   std::map<std::string, RefPtr<NodeLoader>, std::less<>> m_mapLoaders;
+  unsigned int m_uGeneration = 0;
 };
 
 }  // namespace engine

@@ -59,6 +59,59 @@ static bool parsePlainDecimal(const char* first, const char* last, double* out) 
   return true;
 }
 
+// The plain decimal that starts at `p` and ends right before `stop` (',' or the terminating
+// NUL), in one pass without measuring the text first: the common case of the getters. Accepts
+// exactly what parsePlainDecimal accepts over the same range, with the same result; false
+// (nothing written) for everything else, which then takes the general path. `*end` is set to the
+// stop character on success.
+static bool parsePlainUntil(const char* p, char stop, double* out, const char** end) {
+  static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = *p == '-';
+  if (negative || *p == '+') ++p;
+  const char* digits = p;
+  uint64_t mantissa = 0;
+  while (static_cast<unsigned>(*p - '0') < 10u && p - digits < 16) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+  ptrdiff_t count = p - digits;
+  if (*p == '.') {
+    const char* f = ++p;
+    while (static_cast<unsigned>(*p - '0') < 10u && count + (p - f) < 16)
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    const ptrdiff_t fraction = p - f;
+    count += fraction;
+    if (*p != stop || count == 0 || count > 15) return false;
+    const double v = static_cast<double>(mantissa) / kPowers[fraction];
+    *out = negative ? -v : v;
+  } else {
+    if (*p != stop || count == 0 || count > 15) return false;
+    const double v = static_cast<double>(mantissa);
+    *out = negative ? -v : v;
+  }
+  *end = p;
+  return true;
+}
+
+// "a,b" of two plain decimals, each as parseSceneFloat reads it; false for every other form.
+static bool parsePlainPair(const char* text, float* a, float* b) {
+  double x = 0, y = 0;
+  const char* end = nullptr;
+  if (!parsePlainUntil(text, ',', &x, &end) || !parsePlainUntil(end + 1, '\0', &y, &end)) return false;
+  *a = static_cast<float>(x);
+  *b = static_cast<float>(y);
+  return true;
+}
+
+// A plain integer (sign and up to 9 digits, nothing around it): the value parseSceneInt gives.
+static bool parsePlainInt(const char* p, int* out) {
+  const bool negative = *p == '-';
+  if (negative || *p == '+') ++p;
+  const char* digits = p;
+  int v = 0;
+  while (static_cast<unsigned>(*p - '0') < 10u && p - digits < 10) v = v * 10 + (*p++ - '0');
+  if (*p != '\0' || p == digits || p - digits > 9) return false;
+  *out = negative ? -v : v;
+  return true;
+}
+
 bool parseSceneFloat(const char* first, const char* last, float* out) {
   if (first < last && (isSpace(*first) || isSpace(last[-1]))) trim(first, last);
   if (first == last) return false;
@@ -138,6 +191,7 @@ struct NameTable {
 };
 const NameTable kTable;
 
+
 }  // namespace
 
 const char* sceneAttrName(SceneAttr attr) {
@@ -189,6 +243,9 @@ std::optional<float> SceneAttributes::number(Key key) {
   const char* t = text(key);
   if (!t) return std::nullopt;
   float v = 0;
+  double plain = 0;
+  const char* end = nullptr;
+  if (parsePlainUntil(t, '\0', &plain, &end)) return static_cast<float>(plain);
   if (!parseSceneFloat(t, &v)) {
     fail(key, "is not a finite number");
     return std::nullopt;
@@ -200,6 +257,7 @@ std::optional<int> SceneAttributes::integer(Key key) {
   const char* t = text(key);
   if (!t) return std::nullopt;
   int v = 0;
+  if (parsePlainInt(t, &v)) return v;
   if (!parseSceneInt(t, &v)) {
     fail(key, "is not a 32-bit integer");
     return std::nullopt;
@@ -230,9 +288,10 @@ std::optional<bool> SceneAttributes::boolean(Key key) {
 std::optional<Vec2> SceneAttributes::vec2(Key key) {
   const char* t = text(key);
   if (!t) return std::nullopt;
+  Vec2 v;
+  if (parsePlainPair(t, &v.x, &v.y)) return v;
   const char* first[2];
   const char* last[2];
-  Vec2 v;
   if (!splitList(t, 2, first, last) || !parseSceneFloat(first[0], last[0], &v.x) ||
       !parseSceneFloat(first[1], last[1], &v.y)) {
     fail(key, "is not a pair of finite numbers \"x,y\"");
@@ -244,9 +303,10 @@ std::optional<Vec2> SceneAttributes::vec2(Key key) {
 std::optional<Size> SceneAttributes::size(Key key) {
   const char* t = text(key);
   if (!t) return std::nullopt;
+  float w = 0, h = 0;
+  if (parsePlainPair(t, &w, &h) && w >= 0 && h >= 0) return Size(w, h);
   const char* first[2];
   const char* last[2];
-  float w = 0, h = 0;
   if (!splitList(t, 2, first, last) || !parseSceneFloat(first[0], last[0], &w) ||
       !parseSceneFloat(first[1], last[1], &h) || w < 0 || h < 0) {
     fail(key, "is not a size \"w,h\" of two finite numbers, neither negative");

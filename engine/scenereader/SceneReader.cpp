@@ -111,7 +111,17 @@ Node* SceneReader::readNode(const pugi::xml_node& element, Node* parent, int dep
     return nullptr;
   }
   const char* kindName = element.name();
-  NodeLoader* kindLoader = m_pLibrary ? m_pLibrary->getNodeLoader(kindName) : nullptr;
+  NodeLoader* kindLoader = nullptr;
+  if (m_pLibrary) {
+    if (m_pLastKindLoader && m_uLastKindGeneration == m_pLibrary->getGeneration() && m_strLastKind == kindName) {
+      kindLoader = m_pLastKindLoader;
+    } else {
+      kindLoader = m_pLibrary->getNodeLoader(kindName);
+      m_pLastKindLoader = kindLoader;
+      m_uLastKindGeneration = m_pLibrary->getGeneration();
+      if (kindLoader) m_strLastKind = kindName;
+    }
+  }
   if (!kindLoader || std::strcmp(kindLoader->kind(), kindName) != 0) {
     fail(element, std::string("unknown node kind <") + kindName + ">");
     return nullptr;

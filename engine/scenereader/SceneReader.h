@@ -131,6 +131,11 @@ class SceneReader : public Ref {
   std::set<std::string> m_setLoadedSheets;
   SceneAttributes m_attributes;
   const std::type_info* m_pLastNonListener = nullptr;  // a node class that is no NodeLoaderListener
+  // The loader of the element kind looked up last (most elements of a file are of a few kinds),
+  // valid while the library's generation is m_uLastKindGeneration.
+  std::string m_strLastKind;
+  NodeLoader* m_pLastKindLoader = nullptr;
+  unsigned int m_uLastKindGeneration = 0;  // a node class that is no NodeLoaderListener
 
   // State of the read in progress.
   Ref* m_pOwner = nullptr;
