@@ -70,12 +70,12 @@ static bool parsePlainUntil(const char* p, char stop, double* out, const char** 
   if (negative || *p == '+') ++p;
   const char* digits = p;
   uint64_t mantissa = 0;
-  while (static_cast<unsigned>(*p - '0') < 10u && p - digits < 16) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+  // More than 15 digits are refused below; until then the mantissa may wrap unseen.
+  while (static_cast<unsigned>(*p - '0') < 10u) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
   ptrdiff_t count = p - digits;
   if (*p == '.') {
     const char* f = ++p;
-    while (static_cast<unsigned>(*p - '0') < 10u && count + (p - f) < 16)
-      mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    while (static_cast<unsigned>(*p - '0') < 10u) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
     const ptrdiff_t fraction = p - f;
     count += fraction;
     if (*p != stop || count == 0 || count > 15) return false;
@@ -105,10 +105,11 @@ static bool parsePlainInt(const char* p, int* out) {
   const bool negative = *p == '-';
   if (negative || *p == '+') ++p;
   const char* digits = p;
-  int v = 0;
-  while (static_cast<unsigned>(*p - '0') < 10u && p - digits < 10) v = v * 10 + (*p++ - '0');
+  unsigned v = 0;  // may wrap past 9 digits, which are refused
+  while (static_cast<unsigned>(*p - '0') < 10u) v = v * 10 + static_cast<unsigned>(*p++ - '0');
   if (*p != '\0' || p == digits || p - digits > 9) return false;
-  *out = negative ? -v : v;
+  const int value = static_cast<int>(v);
+  *out = negative ? -value : value;
   return true;
 }
 
@@ -154,8 +155,23 @@ constexpr const char* kNames[] = {
 };
 static_assert(std::size(kNames) == static_cast<size_t>(SceneAttr::Count), "one name per SceneAttr");
 
-// Names are short: a plain loop beats a call of memcmp.
+template <typename T>
+T loadBytes(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Two names of `n` bytes each (n > 0). Names are short: up to 16 bytes take two overlapping
+// word loads from each end, all within the n bytes; longer ones a plain loop.
 bool sameBytes(const char* a, const char* b, size_t n) {
+  if (n >= 8 && n <= 16)
+    return loadBytes<uint64_t>(a) == loadBytes<uint64_t>(b) &&
+           loadBytes<uint64_t>(a + n - 8) == loadBytes<uint64_t>(b + n - 8);
+  if (n >= 4 && n < 8)
+    return loadBytes<uint32_t>(a) == loadBytes<uint32_t>(b) &&
+           loadBytes<uint32_t>(a + n - 4) == loadBytes<uint32_t>(b + n - 4);
+  if (n < 4) return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];
   for (size_t i = 0; i < n; ++i)
     if (a[i] != b[i]) return false;
   return true;
