@@ -113,7 +113,9 @@ RichTextLabel* RichTextLabel::create(const std::string& text, const Size& dimens
 }
 
 RichTextLabel::~RichTextLabel() {
-  for (auto& entry : m_mapRenderTextures) entry.second->release();
+  for (GlyphPicture& g : m_vecGlyphs) {
+    if (g.texture) g.texture->release();
+  }
   if (m_pLinkMenu) m_pLinkMenu->release();
   if (m_pComponents) m_pComponents->release();
 }
@@ -270,28 +272,150 @@ engine::Sprite* RichTextLabel::textSprite(const std::string& text, const std::st
   if (text == "\n") return engine::Sprite::create();
   const std::string& shown = text;
   const float pixels = fontSize * contentScale();
-  engine::Texture* texture = nullptr;
-  std::string key;
-  if (m_bRendering) {
-    key = fontName + '\n' + std::to_string(pixels) + '\n' + shown;
-    auto it = m_mapRenderTextures.find(key);
-    if (it != m_mapRenderTextures.end()) texture = it->second;
-  }
-  if (texture == nullptr) {
-    texture = new engine::Texture();
+  if (!m_bRendering) {
+    auto* texture = new engine::Texture();
     if (!texture->initWithString(shown, fontName, pixels, Size::ZERO, TextHAlignment::LEFT, TextVAlignment::TOP)) {
       texture->release();
       return nullptr;
     }
-    if (m_bRendering) {
-      m_mapRenderTextures.emplace(key, texture);
-    } else {
-      texture->autorelease();
-    }
+    texture->autorelease();
+    engine::Sprite* sprite = engine::Sprite::createWithTexture(texture);
+    if (sprite) sprite->setColor(color);
+    return sprite;
   }
-  engine::Sprite* sprite = engine::Sprite::createWithTexture(texture);
-  if (sprite) sprite->setColor(color);
+  // During a rendering: the character's picture is rendered once per font and size, and the
+  // sprite gets its atlas texture once every character is known (packGlyphPictures).
+  std::string key;
+  key.reserve(fontName.size() + shown.size() + 1 + sizeof pixels);
+  key.append(fontName).push_back('\n');
+  key.append(reinterpret_cast<const char*>(&pixels), sizeof pixels);
+  key.append(shown);
+  size_t index;
+  auto it = m_mapGlyphIndex.find(key);
+  if (it != m_mapGlyphIndex.end()) {
+    index = it->second;
+  } else {
+    GlyphPicture glyph;
+    std::string error;
+    const int maxSize = engine::gl::getMaxTextureSize();
+    if (maxSize <= 0 || !engine::Font::renderText(shown, fontName, pixels, Size::ZERO, TextHAlignment::LEFT,
+                                                  TextVAlignment::TOP, 2, maxSize, glyph.bitmap, &error)) {
+      engine::log("RichTextLabel: cannot render a character (%s)", maxSize <= 0 ? "no GL context" : error.c_str());
+      return nullptr;
+    }
+    // An empty picture makes no texture (the callers give the cell an empty sprite instead).
+    if (glyph.bitmap.width <= 0 || glyph.bitmap.height <= 0) return nullptr;
+    index = m_vecGlyphs.size();
+    m_vecGlyphs.push_back(std::move(glyph));
+    m_mapGlyphIndex.emplace(std::move(key), index);
+  }
+  engine::Sprite* sprite = engine::Sprite::create();
+  if (sprite == nullptr) return nullptr;
+  const float scale = contentScale();
+  const engine::TextBitmap& bitmap = m_vecGlyphs[index].bitmap;
+  sprite->setContentSize(Size(static_cast<float>(bitmap.width) / scale, static_cast<float>(bitmap.height) / scale));
+  sprite->setColor(color);
+  m_vecGlyphSprites.emplace_back(sprite, index);
   return sprite;
+}
+
+// Packs the character pictures of the rendering into atlas textures in rows, each picture with a
+// border repeating its edge pixels so that filtering at its edges reads what a texture of its own
+// (clamped to its edge) would; a picture too large for an atlas gets a texture of its own. Then
+// every character sprite gets its texture and rectangle.
+void RichTextLabel::packGlyphPictures() {
+  if (m_vecGlyphs.empty()) return;
+  const int maxSize = std::max(1, engine::gl::getMaxTextureSize());
+  const int atlasWidth = std::min(maxSize, 1024);
+  struct Page {
+    int width = 0, height = 0;
+    std::vector<size_t> glyphs;
+  };
+  std::vector<Page> pages;
+  Page current;
+  int x = 0, y = 0, rowHeight = 0;
+  auto closePage = [&] {
+    if (current.glyphs.empty()) return;
+    current.height = y + rowHeight;
+    pages.push_back(std::move(current));
+    current = Page();
+    x = y = rowHeight = 0;
+  };
+  for (size_t i = 0; i < m_vecGlyphs.size(); ++i) {
+    GlyphPicture& g = m_vecGlyphs[i];
+    const int w = g.bitmap.width + 2, h = g.bitmap.height + 2;
+    if (w > atlasWidth || h > maxSize) {
+      // Alone in a texture of exactly its size, as a character texture of its own.
+      Page alone;
+      alone.width = g.bitmap.width;
+      alone.height = g.bitmap.height;
+      alone.glyphs.push_back(i);
+      g.rectInPixels = engine::Rect(0, 0, static_cast<float>(g.bitmap.width), static_cast<float>(g.bitmap.height));
+      pages.push_back(std::move(alone));
+      continue;
+    }
+    if (x + w > atlasWidth) {
+      x = 0;
+      y += rowHeight;
+      rowHeight = 0;
+    }
+    if (y + h > maxSize) {
+      closePage();
+    }
+    g.rectInPixels = engine::Rect(static_cast<float>(x + 1), static_cast<float>(y + 1),
+                                  static_cast<float>(g.bitmap.width), static_cast<float>(g.bitmap.height));
+    current.glyphs.push_back(i);
+    current.width = std::max(current.width, x + w);
+    x += w;
+    rowHeight = std::max(rowHeight, h);
+  }
+  closePage();
+
+  for (Page& page : pages) {
+    if (page.width <= 0 || page.height <= 0) continue;
+    const size_t stride = size_t(page.width) * 2;
+    std::vector<uint8_t> pixels(stride * size_t(page.height), 0);
+    for (size_t i : page.glyphs) {
+      const GlyphPicture& g = m_vecGlyphs[i];
+      const int gw = g.bitmap.width, gh = g.bitmap.height;
+      if (gw <= 0 || gh <= 0) continue;
+      const int ox = static_cast<int>(g.rectInPixels.origin.x), oy = static_cast<int>(g.rectInPixels.origin.y);
+      const bool bordered = page.glyphs.size() > 1 || ox > 0;
+      // Rows -1 .. gh (clamped to the picture's own rows) when bordered.
+      for (int ry = bordered ? -1 : 0; ry < (bordered ? gh + 1 : gh); ++ry) {
+        const int sy = std::clamp(ry, 0, gh - 1);
+        const uint8_t* src = g.bitmap.pixels.data() + size_t(sy) * size_t(gw) * 2;
+        uint8_t* dst = pixels.data() + size_t(oy + ry) * stride + size_t(ox) * 2;
+        std::memcpy(dst, src, size_t(gw) * 2);
+        if (bordered) {
+          dst[-2] = src[0];
+          dst[-1] = src[1];
+          dst[size_t(gw) * 2] = src[size_t(gw - 1) * 2];
+          dst[size_t(gw) * 2 + 1] = src[size_t(gw - 1) * 2 + 1];
+        }
+      }
+    }
+    auto* texture = new engine::Texture();
+    if (!texture->initWithData(pixels.data(), pixels.size(), engine::PixelFormat::AI88, page.width, page.height,
+                               Size(static_cast<float>(page.width), static_cast<float>(page.height)), true)) {
+      texture->release();
+      continue;
+    }
+    for (size_t i : page.glyphs) m_vecGlyphs[i].texture = texture;
+    // Each glyph of the page holds one reference, released when the rendering ends.
+    for (size_t k = 1; k < page.glyphs.size(); ++k) texture->retain();
+  }
+
+  const float scale = contentScale();
+  for (auto& [sprite, index] : m_vecGlyphSprites) {
+    const GlyphPicture& g = m_vecGlyphs[index];
+    if (g.texture == nullptr) continue;
+    const Size size = sprite->getContentSize();
+    sprite->setTexture(g.texture);
+    sprite->setTextureRect(engine::Rect(g.rectInPixels.origin.x / scale, g.rectInPixels.origin.y / scale,
+                                        g.rectInPixels.size.width / scale, g.rectInPixels.size.height / scale));
+    sprite->setContentSize(size);
+  }
 }
 
 void RichTextLabel::applyStyle(engine::ObjectArray* cells) {
@@ -567,13 +691,18 @@ void RichTextLabel::render() {
   m_bRendering = true;
   initMutableAttributedString(cells);
   applyStyle(cells);
+  packGlyphPictures();
   Size size = updateFrame(cells);
   size.width += 1;
 
   auto finish = [&] {
     m_bRendering = false;
-    for (auto& entry : m_mapRenderTextures) entry.second->release();
-    m_mapRenderTextures.clear();
+    for (GlyphPicture& g : m_vecGlyphs) {
+      if (g.texture) g.texture->release();
+    }
+    m_vecGlyphs.clear();
+    m_mapGlyphIndex.clear();
+    m_vecGlyphSprites.clear();
     cells->release();
   };
   if (engine::GLView* view = engine::Director::getInstance()->getOpenGLView()) {

@@ -29,9 +29,12 @@
 #include "engine/2d/Layer.h"
 #include "engine/2d/RichTextLabelDelegate.h"
 #include "engine/2d/TextLabel.h"
+#include "engine/renderer/Font.h"
 
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace engine {
 class Menu;
@@ -125,9 +128,18 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
   void drawCells(engine::ObjectArray* cells);
   engine::Sprite* textSprite(const std::string& text, const std::string& fontName, float fontSize,
                              const engine::Color3B& color);
-  // Character textures of the rendering under way, shared by equal characters in one font and
-  // size (retained until the rendering ends).
-  std::unordered_map<std::string, engine::Texture*> m_mapRenderTextures;
+  // The character pictures of the rendering under way: each distinct character in one font and
+  // size is rendered once; the character sprites get their texture when all are known, packed
+  // into as few atlas textures as fit (one for a usual text), so the cells draw in one call.
+  struct GlyphPicture {
+    engine::TextBitmap bitmap;
+    engine::Texture* texture = nullptr;  // its atlas (retained until the rendering ends)
+    engine::Rect rectInPixels;
+  };
+  void packGlyphPictures();
+  std::unordered_map<std::string, size_t> m_mapGlyphIndex;
+  std::vector<GlyphPicture> m_vecGlyphs;
+  std::vector<std::pair<engine::Sprite*, size_t>> m_vecGlyphSprites;  // owned by the cells
   bool m_bRendering = false;
 };
 
