@@ -226,11 +226,15 @@ void RichTextLabel::initMutableAttributedString(engine::ObjectArray* cells) {
     auto* component = static_cast<RTComponent*>(r);
     const RTRange& cr = component->m_tRange;
     if (cr.length <= 0) continue;
-    for (RTMutableAttributedCell* cell : made) {
-      const RTRange& r2 = cell->m_tRange;
-      if (cr.location <= r2.location && r2.location + r2.length <= cr.location + cr.length) {
-        cell->addComponent(component);
-      }
+    // The cells follow each other in the text: those inside the component are one run of them.
+    auto first = std::lower_bound(made.begin(), made.end(), cr.location,
+                                  [](const RTMutableAttributedCell* cell, int32_t location) {
+                                    return cell->m_tRange.location < location;
+                                  });
+    for (auto it = first; it != made.end(); ++it) {
+      const RTRange& r2 = (*it)->m_tRange;
+      if (r2.location + r2.length > cr.location + cr.length) break;
+      (*it)->addComponent(component);
     }
   }
 }
@@ -343,6 +347,7 @@ void RichTextLabel::packGlyphPictures() {
   };
   for (size_t i = 0; i < m_vecGlyphs.size(); ++i) {
     GlyphPicture& g = m_vecGlyphs[i];
+    g.blank = std::all_of(g.bitmap.pixels.begin(), g.bitmap.pixels.end(), [](uint8_t b) { return b == 0; });
     const int w = g.bitmap.width + 2, h = g.bitmap.height + 2;
     if (w > atlasWidth || h > maxSize) {
       // Alone in a texture of exactly its size, as a character texture of its own.
@@ -409,7 +414,8 @@ void RichTextLabel::packGlyphPictures() {
   const float scale = contentScale();
   for (auto& [sprite, index] : m_vecGlyphSprites) {
     const GlyphPicture& g = m_vecGlyphs[index];
-    if (g.texture == nullptr) continue;
+    // A picture without any coverage (a space) would draw nothing: its sprite keeps only its size.
+    if (g.texture == nullptr || g.blank) continue;
     const Size size = sprite->getContentSize();
     sprite->setTexture(g.texture);
     sprite->setTextureRect(engine::Rect(g.rectInPixels.origin.x / scale, g.rectInPixels.origin.y / scale,

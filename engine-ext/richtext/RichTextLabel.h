@@ -135,6 +135,7 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
     engine::TextBitmap bitmap;
     engine::Texture* texture = nullptr;  // its atlas (retained until the rendering ends)
     engine::Rect rectInPixels;
+    bool blank = false;  // no coverage anywhere
   };
   void packGlyphPictures();
   std::unordered_map<std::string, size_t> m_mapGlyphIndex;
