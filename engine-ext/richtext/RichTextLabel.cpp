@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -627,9 +628,93 @@ Size RichTextLabel::updateFrame(engine::ObjectArray* cells) {
 
 // [SECTION] Rendering --------------------------------------------------------------------------------
 
-// Draws every cell's node as a visit would, with the sprites of one texture in one draw call:
-// cells do not overlap, so only the children (underlines) must come after the characters.
-void RichTextLabel::drawCells(engine::ObjectArray* cells) {
+std::vector<engine::Sprite*> RichTextLabel::composeGlyphs(std::vector<uint8_t>& canvas, int pixelsWide,
+                                                          int pixelsHigh, float pixelsPerPointX,
+                                                          float pixelsPerPointY) {
+  std::vector<engine::Sprite*> composed;
+  auto whole = [](float v, int& out) {
+    const float r = std::round(v);
+    if (std::fabs(v - r) > 1e-3f) return false;
+    out = static_cast<int>(r);
+    return true;
+  };
+  for (auto& [sprite, index] : m_vecGlyphSprites) {
+    const GlyphPicture& g = m_vecGlyphs[index];
+    if (g.texture == nullptr || g.blank || !sprite->isVisible() || sprite->getTexture() != g.texture) continue;
+    if (sprite->getScaleX() != 1.0f || sprite->getScaleY() != 1.0f || sprite->getRotation() != 0.0f ||
+        sprite->getParent() != nullptr) {
+      continue;
+    }
+    const engine::AffineTransform t = sprite->nodeToParentTransform();
+    const engine::V2F_C4B_T2F_Quad& q = sprite->getQuad();
+    const engine::Vec2 bl = t.applyToPoint(q.bl.vertices), tr = t.applyToPoint(q.tr.vertices);
+    int x0, y0, x1, y1;
+    if (!whole(bl.x * pixelsPerPointX, x0) || !whole(bl.y * pixelsPerPointY, y0) ||
+        !whole(tr.x * pixelsPerPointX, x1) || !whole(tr.y * pixelsPerPointY, y1)) {
+      continue;
+    }
+    const int gw = g.bitmap.width, gh = g.bitmap.height;
+    if (x1 - x0 != gw || y1 - y0 != gh || x0 < 0 || y0 < 0 || x1 > pixelsWide || y1 > pixelsHigh) continue;
+    const engine::Color4B c = q.bl.colors;
+    if (!(c == q.br.colors) || !(c == q.tl.colors) || !(c == q.tr.colors)) continue;
+    // What the blend of a premultiplied coverage texture tinted by the vertex colour gives on the
+    // cleared picture (cells never overlap).
+    uint8_t scaleR[256], scaleG[256], scaleB[256], scaleA[256];
+    for (int v = 0; v < 256; ++v) {
+      scaleR[v] = static_cast<uint8_t>((v * c.r + 127) / 255);
+      scaleG[v] = static_cast<uint8_t>((v * c.g + 127) / 255);
+      scaleB[v] = static_cast<uint8_t>((v * c.b + 127) / 255);
+      scaleA[v] = static_cast<uint8_t>((v * c.a + 127) / 255);
+    }
+    const int top = pixelsHigh - y1;  // canvas rows run from the top
+    for (int row = 0; row < gh; ++row) {
+      const uint8_t* src = g.bitmap.pixels.data() + size_t(row) * size_t(gw) * 2;
+      uint8_t* dst = canvas.data() + (size_t(top + row) * size_t(pixelsWide) + size_t(x0)) * 4;
+      for (int x = 0; x < gw; ++x) {
+        const uint8_t v = src[x * 2 + 1];
+        dst[x * 4 + 0] = scaleR[v];
+        dst[x * 4 + 1] = scaleG[v];
+        dst[x * 4 + 2] = scaleB[v];
+        dst[x * 4 + 3] = scaleA[v];
+      }
+    }
+    composed.push_back(sprite);
+  }
+  return composed;
+}
+
+// Draws every cell's node as a visit would: the characters on whole pixels composed on the CPU
+// into one picture drawn first, the other sprites of one texture in one draw call each; cells do
+// not overlap, so only the children (underlines) must come after the characters.
+void RichTextLabel::drawCells(engine::ObjectArray* cells, int pixelsWide, int pixelsHigh, float pointsWide,
+                              float pointsHigh) {
+  std::vector<engine::Sprite*> composed;
+  if (pixelsWide > 0 && pixelsHigh > 0 && pointsWide > 0 && pointsHigh > 0) {
+    std::vector<uint8_t> canvas(size_t(pixelsWide) * size_t(pixelsHigh) * 4, 0);
+    composed = composeGlyphs(canvas, pixelsWide, pixelsHigh, pixelsWide / pointsWide, pixelsHigh / pointsHigh);
+    if (!composed.empty()) {
+      auto* texture = new engine::Texture();
+      if (texture->initWithData(canvas.data(), canvas.size(), engine::PixelFormat::RGBA8888, pixelsWide,
+                                pixelsHigh, Size(static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh)),
+                                true)) {
+        engine::Sprite* picture = engine::Sprite::createWithTexture(texture);
+        if (picture) {
+          picture->setAnchorPoint(engine::Vec2(0, 0));
+          picture->setPosition(0, 0);
+          picture->setScaleX(pointsWide / picture->getContentSize().width);
+          picture->setScaleY(pointsHigh / picture->getContentSize().height);
+          picture->setBlendFunc(engine::BlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA});
+          picture->visit();
+        } else {
+          composed.clear();
+        }
+      } else {
+        composed.clear();
+      }
+      texture->release();
+    }
+    std::sort(composed.begin(), composed.end());
+  }
   struct Group {
     engine::Texture* texture;
     engine::BlendFunc blend;
@@ -647,7 +732,8 @@ void RichTextLabel::drawCells(engine::ObjectArray* cells) {
       continue;
     }
     const engine::AffineTransform t = sprite->nodeToParentTransform();
-    if (sprite->getTexture() && sprite->getShaderProgram()) {
+    const bool done = std::binary_search(composed.begin(), composed.end(), sprite);
+    if (!done && sprite->getTexture() && sprite->getShaderProgram()) {
       Group* group = nullptr;
       for (Group& g : groups) {
         if (g.texture == sprite->getTexture() && g.blend == sprite->getBlendFunc() &&
@@ -734,7 +820,8 @@ void RichTextLabel::render() {
   m_pLinkMenu->removeAllChildrenWithCleanup(true);
 
   rt->begin();
-  drawCells(cells);
+  drawCells(cells, rt->getPixelsWide(), rt->getPixelsHigh(), static_cast<float>(static_cast<int>(size.width)),
+            static_cast<float>(static_cast<int>(size.height)));
   for (engine::Ref* r : *cells) {
     auto* cell = static_cast<RTMutableAttributedCell*>(r);
     if (cell->m_pLinkItem && cell->m_pNode && cell->m_pNode->isVisible()) m_pLinkMenu->addChild(cell->m_pLinkItem);

@@ -125,7 +125,11 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
 
  private:
   // A sprite of one character (or of a whole text) in a font; null only when the texture fails.
-  void drawCells(engine::ObjectArray* cells);
+  void drawCells(engine::ObjectArray* cells, int pixelsWide, int pixelsHigh, float pointsWide, float pointsHigh);
+  // Writes the character sprites that sit on whole pixels straight into `canvas` (rows from the
+  // top, premultiplied RGBA) and returns them; the rest are drawn with GL.
+  std::vector<engine::Sprite*> composeGlyphs(std::vector<uint8_t>& canvas, int pixelsWide, int pixelsHigh,
+                                             float pixelsPerPointX, float pixelsPerPointY);
   engine::Sprite* textSprite(const std::string& text, const std::string& fontName, float fontSize,
                              const engine::Color3B& color);
   // The character pictures of the rendering under way: each distinct character in one font and
