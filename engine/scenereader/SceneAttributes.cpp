@@ -196,7 +196,8 @@ struct NameTable {
       cells[h] = static_cast<int16_t>(i);
     }
   }
-  int idOf(const char* name, size_t size) const {
+  // Inlined: it runs once per attribute of every element read.
+  __attribute__((always_inline)) int idOf(const char* name, size_t size) const {
     if (size == 0) return -1;
     for (unsigned h = hash(name, size);; h = (h + 1) & 127u) {
       int16_t id = cells[h];
@@ -249,13 +250,13 @@ const SceneAttributes::Item* SceneAttributes::findOther(const char* name) const 
   return nullptr;
 }
 
-std::optional<std::string> SceneAttributes::string(Key key) {
+std::optional<std::string> SceneAttributes::stringOf(Key key) {
   const char* t = text(key);
   if (!t) return std::nullopt;
   return std::string(t);
 }
 
-std::optional<float> SceneAttributes::number(Key key) {
+std::optional<float> SceneAttributes::numberOf(Key key) {
   const char* t = text(key);
   if (!t) return std::nullopt;
   float v = 0;
@@ -269,7 +270,7 @@ std::optional<float> SceneAttributes::number(Key key) {
   return v;
 }
 
-std::optional<int> SceneAttributes::integer(Key key) {
+std::optional<int> SceneAttributes::integerOf(Key key) {
   const char* t = text(key);
   if (!t) return std::nullopt;
   int v = 0;
@@ -281,7 +282,7 @@ std::optional<int> SceneAttributes::integer(Key key) {
   return v;
 }
 
-std::optional<uint8_t> SceneAttributes::byte(Key key) {
+std::optional<uint8_t> SceneAttributes::byteOf(Key key) {
   const char* t = text(key);
   if (!t) return std::nullopt;
   int v = 0;
@@ -292,7 +293,7 @@ std::optional<uint8_t> SceneAttributes::byte(Key key) {
   return static_cast<uint8_t>(v);
 }
 
-std::optional<bool> SceneAttributes::boolean(Key key) {
+std::optional<bool> SceneAttributes::booleanOf(Key key) {
   const char* t = text(key);
   if (!t) return std::nullopt;
   if (std::strcmp(t, "true") == 0) return true;
@@ -301,7 +302,7 @@ std::optional<bool> SceneAttributes::boolean(Key key) {
   return std::nullopt;
 }
 
-std::optional<Vec2> SceneAttributes::vec2(Key key) {
+std::optional<Vec2> SceneAttributes::vec2Of(Key key) {
   const char* t = text(key);
   if (!t) return std::nullopt;
   Vec2 v;
@@ -316,7 +317,7 @@ std::optional<Vec2> SceneAttributes::vec2(Key key) {
   return v;
 }
 
-std::optional<Size> SceneAttributes::size(Key key) {
+std::optional<Size> SceneAttributes::sizeOf(Key key) {
   const char* t = text(key);
   if (!t) return std::nullopt;
   float w = 0, h = 0;
@@ -331,7 +332,7 @@ std::optional<Size> SceneAttributes::size(Key key) {
   return Size(w, h);
 }
 
-std::optional<Color3B> SceneAttributes::color(Key key) {
+std::optional<Color3B> SceneAttributes::colorOf(Key key) {
   const char* t = text(key);
   if (!t) return std::nullopt;
   const char* first[3];

@@ -71,18 +71,19 @@ class SceneAttributes {
     item->used = true;
     return item->value;
   }
-  std::optional<std::string> string(Key key);
-  std::optional<float> number(Key key);
-  std::optional<int> integer(Key key);
+  // Loaders ask for many attributes an element does not have: that answer is given inline.
+  std::optional<std::string> string(Key key) { return has(key) ? stringOf(key) : std::nullopt; }
+  std::optional<float> number(Key key) { return has(key) ? numberOf(key) : std::nullopt; }
+  std::optional<int> integer(Key key) { return has(key) ? integerOf(key) : std::nullopt; }
   // 0 to 255.
-  std::optional<uint8_t> byte(Key key);
-  std::optional<bool> boolean(Key key);
+  std::optional<uint8_t> byte(Key key) { return has(key) ? byteOf(key) : std::nullopt; }
+  std::optional<bool> boolean(Key key) { return has(key) ? booleanOf(key) : std::nullopt; }
   // "x,y"
-  std::optional<Vec2> vec2(Key key);
+  std::optional<Vec2> vec2(Key key) { return has(key) ? vec2Of(key) : std::nullopt; }
   // "w,h", neither negative.
-  std::optional<Size> size(Key key);
+  std::optional<Size> size(Key key) { return has(key) ? sizeOf(key) : std::nullopt; }
   // "r,g,b", each 0 to 255.
-  std::optional<Color3B> color(Key key);
+  std::optional<Color3B> color(Key key) { return has(key) ? colorOf(key) : std::nullopt; }
 
   // Records an error about the attribute (the first error is kept).
   void fail(Key key, const char* why);
@@ -92,6 +93,15 @@ class SceneAttributes {
   const char* firstUnused() const;
 
  private:
+  std::optional<std::string> stringOf(Key key);
+  std::optional<float> numberOf(Key key);
+  std::optional<int> integerOf(Key key);
+  std::optional<uint8_t> byteOf(Key key);
+  std::optional<bool> booleanOf(Key key);
+  std::optional<Vec2> vec2Of(Key key);
+  std::optional<Size> sizeOf(Key key);
+  std::optional<Color3B> colorOf(Key key);
+
   struct Item {
     const char* name;
     const char* value;
