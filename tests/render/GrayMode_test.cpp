@@ -19,10 +19,7 @@ using engine::Sprite;
 using engine::SpriteBatchNode;
 using engine::Vec2;
 using testsupport::Rgba8;
-using testsupport::kBlue;
-using testsupport::kGreen;
-using testsupport::kRed;
-using testsupport::kWhite;
+using namespace testsupport::colours;
 
 namespace {
 

@@ -19,10 +19,7 @@ using engine::RenderTexture;
 using engine::Sprite;
 using engine::Vec2;
 using testsupport::Rgba8;
-using testsupport::kBlue;
-using testsupport::kClear;
-using testsupport::kGreen;
-using testsupport::kRed;
+using namespace testsupport::colours;
 
 namespace {
 

@@ -17,11 +17,7 @@
 using namespace engine;
 using testsupport::Finger;
 using testsupport::Rgba8;
-using testsupport::kBlack;
-using testsupport::kBlue;
-using testsupport::kGreen;
-using testsupport::kRed;
-using testsupport::kWhite;
+using namespace testsupport::colours;
 
 namespace {
 

@@ -17,13 +17,15 @@ struct Rgba8 {
   bool operator==(const Rgba8& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
   bool operator!=(const Rgba8& o) const { return !(*this == o); }
 };
-// The colours pixel tests draw with and expect.
+// The colours pixel tests draw with and expect (`using namespace testsupport::colours;`).
+inline namespace colours {
 inline constexpr Rgba8 kRed{255, 0, 0, 255};
 inline constexpr Rgba8 kGreen{0, 255, 0, 255};
 inline constexpr Rgba8 kBlue{0, 0, 255, 255};
 inline constexpr Rgba8 kWhite{255, 255, 255, 255};
 inline constexpr Rgba8 kBlack{0, 0, 0, 255};
 inline constexpr Rgba8 kClear{0, 0, 0, 0};
+}  // namespace colours
 
 // For gtest messages: "(r, g, b, a)".
 std::string toString(const Rgba8& c);
