@@ -27,6 +27,13 @@ namespace {
 
 class TableTest : public testsupport::TableSceneFixture {
  protected:
+  // A 100 x 100 scroll view at (100, 100) over a container of `content`, not yet on the scene.
+  static ScrollView* scrollView(Size content) {
+    ScrollView* sv = ScrollView::create(Size(100, 100));
+    sv->setContainerSize(content);
+    sv->setPosition(100, 100);
+    return sv;
+  }
   // A vertical top-down table of `count` cells 100 x 40 in a 100 x 120 view at (50, 40).
   TableView* makeTable(unsigned int count, bool withDelegate = true) {
     m_pSource = new RecordingSource(count, Size(100, 40), &m_log);
@@ -65,10 +72,8 @@ TEST_F(TableTest, ScrollViewMakesAContainerWhenGivenNoneAndTakesAGivenOne) {
 }
 
 TEST_F(TableTest, ADragMovesTheContainerInTheScrollDirectionOnly) {
-  ScrollView* sv = ScrollView::create(Size(100, 100));
-  sv->setContainerSize(Size(400, 400));
+  ScrollView* sv = scrollView(Size(400, 400));
   sv->setDirection(ScrollViewDirection::Vertical);
-  sv->setPosition(100, 100);
   m_pScene->addChild(sv);
   Finger f(1);
   f.down(150, 150);
@@ -82,10 +87,8 @@ TEST_F(TableTest, ADragMovesTheContainerInTheScrollDirectionOnly) {
 }
 
 TEST_F(TableTest, WithoutBounceTheOffsetStaysInsideTheBounds) {
-  ScrollView* sv = ScrollView::create(Size(100, 100));
-  sv->setContainerSize(Size(100, 300));
+  ScrollView* sv = scrollView(Size(100, 300));
   sv->setBounceable(false);
-  sv->setPosition(100, 100);
   m_pScene->addChild(sv);
   sv->setContentOffset(Vec2(0, -200));
   EXPECT_EQ(sv->getContentOffset(), Vec2(0, -200));
@@ -96,10 +99,8 @@ TEST_F(TableTest, WithoutBounceTheOffsetStaysInsideTheBounds) {
 }
 
 TEST_F(TableTest, ABouncingDragPastTheEdgeMovesBackAfterTheFingerLifts) {
-  ScrollView* sv = ScrollView::create(Size(100, 100));
-  sv->setContainerSize(Size(100, 300));
+  ScrollView* sv = scrollView(Size(100, 300));
   sv->setDirection(ScrollViewDirection::Vertical);
-  sv->setPosition(100, 100);
   m_pScene->addChild(sv);
   Finger f(1);
   f.down(150, 110);
@@ -112,10 +113,8 @@ TEST_F(TableTest, ABouncingDragPastTheEdgeMovesBackAfterTheFingerLifts) {
 }
 
 TEST_F(TableTest, AfterADragTheContainerGlidesOnAndStops) {
-  ScrollView* sv = ScrollView::create(Size(100, 100));
-  sv->setContainerSize(Size(100, 3000));
+  ScrollView* sv = scrollView(Size(100, 3000));
   sv->setDirection(ScrollViewDirection::Vertical);
-  sv->setPosition(100, 100);
   sv->setContentOffset(Vec2(0, -2000));
   m_pScene->addChild(sv);
   Finger f(1);
@@ -136,9 +135,7 @@ TEST_F(TableTest, AfterADragTheContainerGlidesOnAndStops) {
 }
 
 TEST_F(TableTest, TheStanceStepStopsTheGlide) {
-  ScrollView* sv = ScrollView::create(Size(100, 100));
-  sv->setContainerSize(Size(100, 3000));
-  sv->setPosition(100, 100);
+  ScrollView* sv = scrollView(Size(100, 3000));
   sv->setContentOffset(Vec2(0, -2000));
   sv->SetStanceStep(1);
   m_pScene->addChild(sv);
@@ -172,9 +169,7 @@ class ScrollRefusalTest : public TableTest, public ::testing::WithParamInterface
 TEST_P(ScrollRefusalTest, TouchIsRefused) {
   Node* parent = Node::create();
   m_pScene->addChild(parent);
-  ScrollView* sv = ScrollView::create(Size(100, 100));
-  sv->setContainerSize(Size(400, 400));
-  sv->setPosition(100, 100);
+  ScrollView* sv = scrollView(Size(400, 400));
   parent->addChild(sv);
   GetParam().prepare(sv, parent);
   size_t before = sv->getTouches().size();
