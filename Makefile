@@ -29,7 +29,11 @@ test-default test-asan test-tsan test-fuzz: test-%: build-%
 
 test: test-default test-asan test-fuzz
 
-demo: build-default
+# Only what the demo runs: the library and the Java classes (the demo data comes from its
+# generator), not the tests, benchmarks and fuzz targets.
+demo: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS) --target game game_java
 	demo/tools/make-demo-data build/default/demo-data
 	mkdir -p out
 	$(JAVA) -cp build/default/java/game_java.jar \
