@@ -42,13 +42,10 @@ int asUnprivileged(const std::function<bool()>& check) {
 
 class FilePlatformTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // The unprivileged child must reach the directory.
-    ::chmod(m_dir.path().c_str(), 0755);
-    engine::FileUtils::getInstance()->setWritablePath(m_dir.path());
-  }
+  void SetUp() override { engine::FileUtils::getInstance()->setWritablePath(m_dir.path()); }
   std::string p(const std::string& relative) const { return m_dir.file(relative); }
-  TempDir m_dir;
+  // Below /tmp with mode 0755: the unprivileged child of some tests must enter it.
+  TempDir m_dir{"fileplatform", TempDir::Reach::Everyone};
 };
 
 struct MakeCase {
@@ -124,6 +121,8 @@ TEST_F(FilePlatformTest, ExistenceTests) {
 }
 
 TEST_F(FilePlatformTest, UnreadableFileDoesNotExistForTheGame) {
+  if (const std::string closed = m_dir.unreachableByOthers(); !closed.empty())
+    GTEST_SKIP() << "the unprivileged child cannot enter " << closed;
   m_dir.write("secret.png", "x");
   ::chmod(p("secret.png").c_str(), 0000);
   std::string path = p("secret.png");
@@ -162,6 +161,8 @@ TEST_F(FilePlatformTest, DeleteAndRename) {
 }
 
 TEST_F(FilePlatformTest, FileThatCannotBeRemovedIsNotDeleted) {
+  if (const std::string closed = m_dir.unreachableByOthers(); !closed.empty())
+    GTEST_SKIP() << "the unprivileged child cannot enter " << closed;
   // A file in a directory only root may write to: the unprivileged child cannot unlink it.
   fs::create_directory(p("locked"));
   m_dir.write("locked/keep.txt", "x");

@@ -67,7 +67,8 @@ struct Published {
 // removed with its contents at the end.
 class UpdaterDirs {
  public:
-  UpdaterDirs() {
+  explicit UpdaterDirs(testsupport::TempDir::Reach reach = testsupport::TempDir::Reach::Owner)
+      : m_dir("updater", reach) {
     fs::create_directories(pkg());
     fs::create_directories(wr());
   }
@@ -75,9 +76,10 @@ class UpdaterDirs {
   std::string root() const { return m_dir.path(); }
   std::string pkg() const { return m_dir.file("pkg/"); }
   std::string wr() const { return m_dir.file("wr/"); }
+  const testsupport::TempDir& dir() const { return m_dir; }
 
  private:
-  testsupport::TempDir m_dir{"updater"};
+  testsupport::TempDir m_dir;
 };
 
 // Points the engine's files and store at `dirs` (writable directory first in the search paths).
@@ -116,6 +118,8 @@ inline std::map<std::string, std::string> manifestOf(const std::string& wr) {
 
 class UpdaterTest : public ::testing::Test {
  protected:
+  explicit UpdaterTest(testsupport::TempDir::Reach reach = testsupport::TempDir::Reach::Owner) : dirs(reach) {}
+
   void SetUp() override {
     useDirs(dirs.pkg(), dirs.wr());
     ZynUpdatePlatform::SetAppVersionForTests([this] { return appVersion; });

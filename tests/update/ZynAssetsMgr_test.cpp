@@ -520,7 +520,15 @@ TEST_F(UpdaterTest, LaterManifestGroupOfANameWins) {
 // A downloaded file that cannot be deleted at the first start of a new application version:
 // the log line and an orderly end with status 0; "versionc" is not written, so the next start
 // tries again. Run as an unprivileged user, for whom the file's directory is read-only.
-TEST_F(UpdaterTest, UndeletableSupersededFileEndsTheProcessWithStatusZero) {
+// Directories below /tmp that the unprivileged child can enter.
+class UnprivilegedUpdaterTest : public UpdaterTest {
+ protected:
+  UnprivilegedUpdaterTest() : UpdaterTest(testsupport::TempDir::Reach::Everyone) {}
+};
+
+TEST_F(UnprivilegedUpdaterTest, UndeletableSupersededFileEndsTheProcessWithStatusZero) {
+  if (const std::string closed = dirs.dir().unreachableByOthers(); !closed.empty())
+    GTEST_SKIP() << "the unprivileged child cannot enter " << closed;
   // "fast" style: the child is forked at this point and works on this test's directories.
   GTEST_FLAG_SET(death_test_style, "fast");
   writeFile(dirs.wr() + "locked/a.png", "downloaded a");
