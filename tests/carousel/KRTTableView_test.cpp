@@ -519,6 +519,10 @@ TEST_F(CarouselFixture, ReplacingTheAdapterDestroysTheOldOne) {
   EXPECT_TRUE(first);
   EXPECT_FALSE(second);
   EXPECT_EQ(b, view->getDelegate());
+  // The carousel goes here, while the flags the adapter's destructor sets are still alive.
+  view->removeFromParentAndCleanup(true);
+  AutoreleasePool::getInstance()->clear();
+  EXPECT_TRUE(second) << "the adapter in place goes with the carousel";
 }
 
 TEST_F(CarouselFixture, UninitialisedCarouselAnswersEmptyWithALogLine) {
