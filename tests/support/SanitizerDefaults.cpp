@@ -1,7 +1,20 @@
-// ThreadSanitizer suppressions compiled into every test executable (tests/CMakeLists.txt adds
-// this file to each one, so the default holds under ctest and when a binary is run by hand; a
-// TSAN_OPTIONS from the environment still adds its own). The list is that of
-// tests/support/tsan.supp; see there why exactly these.
+// Defaults compiled into every test executable (tests/CMakeLists.txt adds this file to each one,
+// so they hold under ctest and when a binary is run by hand).
+//
+// ThreadSanitizer suppressions: a TSAN_OPTIONS from the environment still adds its own. The list
+// is that of tests/support/tsan.supp; see there why exactly these.
+//
+// Mesa's on-disk shader cache: it stores compiled shaders from a thread of its own, still at work
+// when a short GL test ends; LeakSanitizer's exit check then cannot stop that thread (its tracer
+// dies with a segmentation fault and the test fails after passing). Test processes keep shaders
+// in memory only, which also keeps them from writing into the user's cache. A value set in the
+// environment wins.
+#include <cstdlib>
+
+namespace {
+[[maybe_unused]] const bool kShaderCacheOff = (setenv("MESA_SHADER_CACHE_DISABLE", "true", 0), true);
+}  // namespace
+
 #if defined(__SANITIZE_THREAD__)
 #define GAME_TEST_TSAN 1
 #elif defined(__has_feature)
