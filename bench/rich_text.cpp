@@ -121,18 +121,7 @@ void BM_Utf8Decode(benchmark::State& state) {
 
 // [SECTION] Rendering -----------------------------------------------------------------------------
 
-testsupport::GlHarness& gl() {
-  static testsupport::GlHarness* harness = [] {
-    auto* h = new testsupport::GlHarness();
-    std::string error;
-    if (!h->setUp(1280, 720, &error)) {
-      std::fprintf(stderr, "GL set-up failed: %s\n", error.c_str());
-      std::abort();
-    }
-    return h;
-  }();
-  return *harness;
-}
+testsupport::GlHarness& gl() { return testsupport::processGlHarness(); }
 
 const std::string& renderMarkup() {
   static const std::string t = markupOf(3300);  // about 2,000 characters of plain text

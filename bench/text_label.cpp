@@ -48,18 +48,7 @@ const std::string& text() {
   return t;
 }
 
-testsupport::GlHarness& gl() {
-  static testsupport::GlHarness* harness = [] {
-    auto* h = new testsupport::GlHarness();
-    std::string error;
-    if (!h->setUp(1280, 720, &error)) {
-      std::fprintf(stderr, "GL set-up failed: %s\n", error.c_str());
-      std::abort();
-    }
-    return h;
-  }();
-  return *harness;
-}
+testsupport::GlHarness& gl() { return testsupport::processGlHarness(); }
 
 // [SECTION] The label's side ------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "engine/renderer/ShaderCache.h"
 #include "engine/renderer/TextureCache.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -132,6 +133,19 @@ bool GlHarness::recreateContextAndReload() {
   engine::TextureCache::getInstance()->reloadAllTextures();
   engine::Director::getInstance()->setDefaultValues();
   return true;
+}
+
+GlHarness& processGlHarness() {
+  static GlHarness* harness = [] {
+    auto* h = new GlHarness();
+    std::string error;
+    if (!h->setUp(1280, 720, &error)) {
+      std::fprintf(stderr, "GL set-up failed: %s\n", error.c_str());
+      std::abort();
+    }
+    return h;
+  }();
+  return *harness;
 }
 
 }  // namespace testsupport

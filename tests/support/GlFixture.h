@@ -107,4 +107,8 @@ class GlFixtureT : public Base {
 
 using GlFixture = GlFixtureT<>;
 
+// One harness for the whole process (benchmarks that draw): set up at the first call with a
+// 1280 x 720 view and never torn down; a failed set-up is printed and aborts.
+GlHarness& processGlHarness();
+
 }  // namespace testsupport

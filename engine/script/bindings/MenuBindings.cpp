@@ -151,11 +151,6 @@ bool returnItem(JSContext* cx, const JS::CallArgs& args, MenuItem* item) {
   return true;
 }
 
-template <typename T>
-const jsb::TypeRecord* recordOf() {
-  return jsb::typeRecordOf<T>();
-}
-
 // A node argument (required).
 bool nodeArg(const jsb::CallSite& site, unsigned i, Node** out) {
   jsb::Arg<Node*> a;
@@ -180,7 +175,7 @@ bool isCallableArg(const JS::CallArgs& args, unsigned i) {
 // [SECTION] MenuItem
 bool itemCreate(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  jsb::CallSite site{cx, args, recordOf<MenuItem>(), __LINE__};
+  jsb::CallSite site{cx, args, jsb::typeRecordOf<MenuItem>(), __LINE__};
   if (argc > 2) return jsb::raiseArgCount(cx);
   JS::RootedObject fn(cx), target(cx);
   if (!readCallback(site, 0, &fn, &target)) return false;
@@ -191,7 +186,7 @@ bool itemCreate(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 bool itemSetCallback(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  jsb::CallSite site{cx, args, recordOf<MenuItem>(), __LINE__};
+  jsb::CallSite site{cx, args, jsb::typeRecordOf<MenuItem>(), __LINE__};
   MenuItem* item = jsb::thisNativeOf<MenuItem>(site);
   if (!item) return false;
   if (argc < 1 || argc > 2) return jsb::raiseArgCount(cx);
@@ -203,22 +198,6 @@ bool itemSetCallback(JSContext* cx, unsigned argc, JS::Value* vp) {
     installCallback(cx, item, fn, target);
   }
   args.rval().setUndefined();
-  return true;
-}
-
-// The binding layer's script object of the native delegate (made on first request), or null.
-bool itemGetDelegate(JSContext* cx, unsigned argc, JS::Value* vp) {
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  jsb::CallSite site{cx, args, recordOf<MenuItem>(), __LINE__};
-  MenuItem* item = jsb::thisNativeOf<MenuItem>(site);
-  if (!item) return false;
-  if (argc != 0) return jsb::raiseArgCount(cx, argc, 0);
-  MenuItemDelegate* delegate = item->getDelegate();
-  JSObject* obj = delegate ? jsb::getOrCreateObject(cx, delegate) : nullptr;
-  if (obj)
-    args.rval().setObject(*obj);
-  else
-    args.rval().setNull();
   return true;
 }
 
@@ -236,7 +215,7 @@ const JSFunctionSpec kItemMethods[] = {
     JSB_METHOD("rect", MenuItem, &itemRect, 0),
     JSB_METHOD("SetClickMusicName", MenuItem, &itemSetClickMusicName, 1),
     JSB_METHOD("getClickMusicName", MenuItem, &itemGetClickMusicName, 0),
-    JSB_NATIVE("getDelegate", itemGetDelegate, 0),
+    JSB_METHOD("getDelegate", MenuItem, &MenuItem::getDelegate, 0),
     JSB_NATIVE("setCallback", itemSetCallback, 2),
     JSB_CTOR_HOOK(MenuItem),
     JS_FS_END};
@@ -245,7 +224,7 @@ const JSFunctionSpec kItemStatics[] = {JSB_NATIVE("create", itemCreate, 2), JS_F
 // [SECTION] MenuItemLabel
 bool labelCreate(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  jsb::CallSite site{cx, args, recordOf<MenuItemLabel>(), __LINE__};
+  jsb::CallSite site{cx, args, jsb::typeRecordOf<MenuItemLabel>(), __LINE__};
   if (argc < 1 || argc > 3) return jsb::raiseArgCount(cx);
   Node* label = nullptr;
   if (!nodeArg(site, 0, &label)) return false;
@@ -274,7 +253,7 @@ const JSFunctionSpec kLabelStatics[] = {JSB_NATIVE("create", labelCreate, 3), JS
 // [SECTION] MenuItemFont, MenuItemAtlasFont
 bool fontCreate(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  jsb::CallSite site{cx, args, recordOf<engine::MenuItemFont>(), __LINE__};
+  jsb::CallSite site{cx, args, jsb::typeRecordOf<engine::MenuItemFont>(), __LINE__};
   if (argc < 1 || argc > 3) return jsb::raiseArgCount(cx);
   std::string text;
   if (!stringArg(site, 0, &text)) return false;
@@ -287,7 +266,7 @@ bool fontCreate(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 bool atlasFontCreate(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  jsb::CallSite site{cx, args, recordOf<engine::MenuItemAtlasFont>(), __LINE__};
+  jsb::CallSite site{cx, args, jsb::typeRecordOf<engine::MenuItemAtlasFont>(), __LINE__};
   if (argc < 5 || argc > 7) return jsb::raiseArgCount(cx);
   std::string text, map, start;
   jsb::Arg<int32_t> w, h;
@@ -335,7 +314,7 @@ bool spriteLikeCreate(JSContext* cx, unsigned argc, JS::Value* vp, Item* (*make)
                                                                                    const Image&),
                       bool (*read)(const jsb::CallSite&, unsigned, Image*)) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  jsb::CallSite site{cx, args, recordOf<Item>(), __LINE__};
+  jsb::CallSite site{cx, args, jsb::typeRecordOf<Item>(), __LINE__};
   if (argc < 2 || argc > 5) return jsb::raiseArgCount(cx);
   unsigned images = isCallableArg(args, 2) ? 2 : std::min(argc, 3u);
   if (argc > images + 2) return jsb::raiseArgCount(cx);
@@ -404,7 +383,7 @@ bool itemsOfArray(const jsb::CallSite& site, JS::HandleValue v, std::vector<Menu
 
 bool toggleCreate(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  jsb::CallSite site{cx, args, recordOf<MenuItemToggle>(), __LINE__};
+  jsb::CallSite site{cx, args, jsb::typeRecordOf<MenuItemToggle>(), __LINE__};
   if (argc < 1 || argc > 3) return jsb::raiseArgCount(cx);
   std::vector<MenuItem*> items;
   if (!itemsOfArray(site, args[0], &items)) return false;
@@ -431,7 +410,7 @@ const JSFunctionSpec kToggleStatics[] = {JSB_NATIVE("create", toggleCreate, 3), 
 // [SECTION] Menu
 bool menuCreate(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  jsb::CallSite site{cx, args, recordOf<Menu>(), __LINE__};
+  jsb::CallSite site{cx, args, jsb::typeRecordOf<Menu>(), __LINE__};
   std::vector<MenuItem*> items;
   bool isArray = false;
   if (argc == 1 && args[0].isObject() && JS::IsArrayObject(cx, args[0], &isArray) && isArray) {

@@ -43,24 +43,6 @@ bool alignmentArg(const jsb::CallSite& site, unsigned i, TextHAlignment* out) {
 }
 
 
-// getDelegate of a widget W with a delegate interface D: the binding layer's script object for
-// the native delegate (made on first request), or null.
-template <typename W, typename D>
-bool getDelegate(JSContext* cx, unsigned argc, JS::Value* vp) {
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  jsb::CallSite site{cx, args, jsb::typeRecordOf<W>(), __LINE__};
-  W* widget = jsb::thisNativeOf<W>(site);
-  if (!widget) return false;
-  if (argc != 0) return jsb::raiseArgCount(cx, argc, 0);
-  D* delegate = widget->getDelegate();
-  JSObject* obj = delegate ? jsb::getOrCreateObject(cx, delegate) : nullptr;
-  if (obj)
-    args.rval().setObject(*obj);
-  else
-    args.rval().setNull();
-  return true;
-}
-
 // [SECTION] TextField
 bool fieldCreate(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -110,7 +92,7 @@ const JSFunctionSpec kFieldMethods[] = {
     JSB_METHOD("setColorSpaceHolder", TextField, &fieldSetColorSpaceHolder, 1),
     JSB_METHOD("setTextColor", TextField, &fieldSetTextColor, 1),
     JSB_METHOD("getCharCount", TextField, &fieldGetCharCount, 0),
-    JSB_NATIVE("getDelegate", (getDelegate<TextField, TextFieldDelegate>), 0),
+    JSB_METHOD("getDelegate", TextField, &TextField::getDelegate, 0),
     JS_FS_END};
 const JSFunctionSpec kFieldStatics[] = {JSB_NATIVE("create", fieldCreate, 5), JS_FS_END};
 
@@ -171,7 +153,7 @@ const JSFunctionSpec kBoxMethods[] = {
     JSB_METHOD("openKeyboard", EditBox, &EditBox::openKeyboard, 0),
     JSB_METHOD("closeKeyboard", EditBox, &EditBox::closeKeyboard, 0),
     JSB_METHOD("isEditing", EditBox, &EditBox::isEditing, 0),
-    JSB_NATIVE("getDelegate", (getDelegate<EditBox, EditBoxDelegate>), 0),
+    JSB_METHOD("getDelegate", EditBox, &EditBox::getDelegate, 0),
     JS_FS_END};
 const JSFunctionSpec kBoxStatics[] = {JSB_NATIVE("create", boxCreate, 2), JS_FS_END};
 
