@@ -7,6 +7,10 @@
 
 namespace engine {
 
+using scene_detail::parsePlainUntil;
+using scene_detail::parsePlainPair;
+using scene_detail::parsePlainInt;
+
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -56,60 +60,6 @@ static bool parsePlainDecimal(const char* first, const char* last, double* out) 
   if (p != last || whole + fraction == 0 || whole + fraction > 15) return false;
   const double v = static_cast<double>(mantissa) / kPowers[fraction];
   *out = negative ? -v : v;
-  return true;
-}
-
-// The plain decimal that starts at `p` and ends right before `stop` (',' or the terminating
-// NUL), in one pass without measuring the text first: the common case of the getters. Accepts
-// exactly what parsePlainDecimal accepts over the same range, with the same result; false
-// (nothing written) for everything else, which then takes the general path. `*end` is set to the
-// stop character on success.
-static bool parsePlainUntil(const char* p, char stop, double* out, const char** end) {
-  static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const bool negative = *p == '-';
-  if (negative || *p == '+') ++p;
-  const char* digits = p;
-  uint64_t mantissa = 0;
-  // More than 15 digits are refused below; until then the mantissa may wrap unseen.
-  while (static_cast<unsigned>(*p - '0') < 10u) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
-  ptrdiff_t count = p - digits;
-  if (*p == '.') {
-    const char* f = ++p;
-    while (static_cast<unsigned>(*p - '0') < 10u) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
-    const ptrdiff_t fraction = p - f;
-    count += fraction;
-    if (*p != stop || count == 0 || count > 15) return false;
-    const double v = static_cast<double>(mantissa) / kPowers[fraction];
-    *out = negative ? -v : v;
-  } else {
-    if (*p != stop || count == 0 || count > 15) return false;
-    const double v = static_cast<double>(mantissa);
-    *out = negative ? -v : v;
-  }
-  *end = p;
-  return true;
-}
-
-// "a,b" of two plain decimals, each as parseSceneFloat reads it; false for every other form.
-static bool parsePlainPair(const char* text, float* a, float* b) {
-  double x = 0, y = 0;
-  const char* end = nullptr;
-  if (!parsePlainUntil(text, ',', &x, &end) || !parsePlainUntil(end + 1, '\0', &y, &end)) return false;
-  *a = static_cast<float>(x);
-  *b = static_cast<float>(y);
-  return true;
-}
-
-// A plain integer (sign and up to 9 digits, nothing around it): the value parseSceneInt gives.
-static bool parsePlainInt(const char* p, int* out) {
-  const bool negative = *p == '-';
-  if (negative || *p == '+') ++p;
-  const char* digits = p;
-  unsigned v = 0;  // may wrap past 9 digits, which are refused
-  while (static_cast<unsigned>(*p - '0') < 10u) v = v * 10 + static_cast<unsigned>(*p++ - '0');
-  if (*p != '\0' || p == digits || p - digits > 9) return false;
-  const int value = static_cast<int>(v);
-  *out = negative ? -value : value;
   return true;
 }
 
@@ -222,12 +172,18 @@ SceneAttributes::SceneAttributes() {
   for (int16_t& s : m_slots) s = 0;
 }
 
-bool SceneAttributes::add(const char* name, const char* value) {
-  const size_t length = std::strlen(name);
+bool SceneAttributes::add(const char* name, const char* value) { return add(name, std::strlen(name), value); }
+
+bool SceneAttributes::add(const char* name, size_t length, const char* value) {
   const int id = kTable.idOf(name, length);
   if (id >= 0 ? m_slots[id] != 0 : (m_bHasOthers && findOther(name))) return false;
   if (m_vecItems.size() >= INT16_MAX) return false;
-  m_vecItems.push_back({name, value, length, id, false});
+  // Filled in place: a whole Item built aside and copied in stalls on its partial stores.
+  Item& item = m_vecItems.emplace_back();
+  item.name = name;
+  item.value = value;
+  item.nameLength = length;
+  item.id = id;
   if (id < 0)
     m_bHasOthers = true;
   else

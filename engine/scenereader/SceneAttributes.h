@@ -18,6 +18,7 @@
 
 #include "engine/base/Types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,65 @@
 #include <vector>
 
 namespace engine {
+
+// The common number forms, parsed inline by the getters; everything else takes the general path
+// in SceneAttributes.cpp.
+namespace scene_detail {
+
+inline constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The plain decimal ("-12.375": sign, at most 15 digits, no exponent, nothing around it) that
+// starts at `p` and ends right before `stop` (',' or the terminating NUL), in one pass. The
+// digits make an integer that a double holds exactly, divided once by an exact power of ten:
+// correctly rounded, so the same double strtod gives. False (nothing written) for every other
+// form; `*end` is set to the stop character on success.
+inline bool parsePlainUntil(const char* p, char stop, double* out, const char** end) {
+  const bool negative = *p == '-';
+  if (negative || *p == '+') ++p;
+  const char* digits = p;
+  uint64_t mantissa = 0;
+  // More than 15 digits are refused below; until then the mantissa may wrap unseen.
+  while (static_cast<unsigned>(*p - '0') < 10u) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+  ptrdiff_t count = p - digits;
+  ptrdiff_t fraction = 0;
+  if (*p == '.') {
+    const char* f = ++p;
+    while (static_cast<unsigned>(*p - '0') < 10u) mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    fraction = p - f;
+    count += fraction;
+  }
+  if (*p != stop || count == 0 || count > 15) return false;
+  const double v = fraction ? static_cast<double>(mantissa) / kPowersOfTen[fraction] : static_cast<double>(mantissa);
+  *out = negative ? -v : v;
+  *end = p;
+  return true;
+}
+
+// "a,b" of two plain decimals; false for every other form.
+inline bool parsePlainPair(const char* text, float* a, float* b) {
+  double x = 0, y = 0;
+  const char* end = nullptr;
+  if (!parsePlainUntil(text, ',', &x, &end) || !parsePlainUntil(end + 1, '\0', &y, &end)) return false;
+  *a = static_cast<float>(x);
+  *b = static_cast<float>(y);
+  return true;
+}
+
+// A plain integer (sign and up to 9 digits, nothing around it).
+inline bool parsePlainInt(const char* p, int* out) {
+  const bool negative = *p == '-';
+  if (negative || *p == '+') ++p;
+  const char* digits = p;
+  unsigned v = 0;  // may wrap past 9 digits, which are refused
+  while (static_cast<unsigned>(*p - '0') < 10u) v = v * 10 + static_cast<unsigned>(*p++ - '0');
+  if (*p != '\0' || p == digits || p - digits > 9) return false;
+  const int value = static_cast<int>(v);
+  *out = negative ? -value : value;
+  return true;
+}
+
+}  // namespace scene_detail
 
 enum class SceneAttr : int16_t {
   // the reader's own
@@ -61,7 +121,13 @@ class SceneAttributes {
   // document holds them). False, and nothing added, when the element already has the name (or
   // holds 32,767 attributes).
   bool add(const char* name, const char* value);
+  // The same with the name's length known (`name` still NUL-terminated at `nameLength`).
+  bool add(const char* name, size_t nameLength, const char* value);
   void clear();
+  // The attributes added, in order.
+  size_t count() const { return m_vecItems.size(); }
+  const char* nameAt(size_t i) const { return m_vecItems[i].name; }
+  const char* valueAt(size_t i) const { return m_vecItems[i].value; }
 
   bool has(Key key) const { return find(key) != nullptr; }
   // The raw text, or null when absent.
@@ -71,17 +137,47 @@ class SceneAttributes {
     item->used = true;
     return item->value;
   }
-  // Loaders ask for many attributes an element does not have: that answer is given inline.
+  // Loaders ask for many attributes an element does not have, and most values are plain
+  // decimals: both answers are given inline.
   std::optional<std::string> string(Key key) { return has(key) ? stringOf(key) : std::nullopt; }
-  std::optional<float> number(Key key) { return has(key) ? numberOf(key) : std::nullopt; }
-  std::optional<int> integer(Key key) { return has(key) ? integerOf(key) : std::nullopt; }
+  std::optional<float> number(Key key) {
+    Item* item = find(key);
+    if (!item) return std::nullopt;
+    double v = 0;
+    const char* end = nullptr;
+    if (!scene_detail::parsePlainUntil(item->value, '\0', &v, &end)) return numberOf(key);
+    item->used = true;
+    return static_cast<float>(v);
+  }
+  std::optional<int> integer(Key key) {
+    Item* item = find(key);
+    if (!item) return std::nullopt;
+    int v = 0;
+    if (!scene_detail::parsePlainInt(item->value, &v)) return integerOf(key);
+    item->used = true;
+    return v;
+  }
   // 0 to 255.
   std::optional<uint8_t> byte(Key key) { return has(key) ? byteOf(key) : std::nullopt; }
   std::optional<bool> boolean(Key key) { return has(key) ? booleanOf(key) : std::nullopt; }
   // "x,y"
-  std::optional<Vec2> vec2(Key key) { return has(key) ? vec2Of(key) : std::nullopt; }
+  std::optional<Vec2> vec2(Key key) {
+    Item* item = find(key);
+    if (!item) return std::nullopt;
+    Vec2 v;
+    if (!scene_detail::parsePlainPair(item->value, &v.x, &v.y)) return vec2Of(key);
+    item->used = true;
+    return v;
+  }
   // "w,h", neither negative.
-  std::optional<Size> size(Key key) { return has(key) ? sizeOf(key) : std::nullopt; }
+  std::optional<Size> size(Key key) {
+    Item* item = find(key);
+    if (!item) return std::nullopt;
+    float w = 0, h = 0;
+    if (!scene_detail::parsePlainPair(item->value, &w, &h) || w < 0 || h < 0) return sizeOf(key);
+    item->used = true;
+    return Size(w, h);
+  }
   // "r,g,b", each 0 to 255.
   std::optional<Color3B> color(Key key) { return has(key) ? colorOf(key) : std::nullopt; }
 

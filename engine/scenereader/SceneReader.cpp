@@ -5,6 +5,7 @@
 #include "engine/2d/SpriteFrameCache.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/scenereader/InPlaceAttributes.h"
 #include "engine/scenereader/MemberVariableAssigner.h"
 #include "engine/scenereader/NodeLoader.h"
 #include "engine/scenereader/NodeLoaderLibrary.h"
@@ -15,8 +16,10 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <typeinfo>
+#include <cassert>
 #include <cstring>
+#include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace engine {
@@ -69,8 +72,15 @@ Node* SceneReader::readDocument(const char* data, size_t size, const std::string
   m_pRoot = nullptr;
 
   Node* result = nullptr;
+  // Parsed in place on a copy of our own (what load_buffer would make anyway), so that the
+  // attributes can be read off the text (InPlaceAttributes).
+  std::unique_ptr<char[]> buffer(new char[size + InPlaceAttributes::kPadding]);
+  if (size) std::memcpy(buffer.get(), m_pData, size);
+  std::memset(buffer.get() + size, 0, InPlaceAttributes::kPadding);
+  const InPlaceAttributes inPlace(m_pData, buffer.get(), size);
+  m_pInPlace = &inPlace;
   pugi::xml_document doc;
-  pugi::xml_parse_result parsed = doc.load_buffer(m_pData, size, pugi::parse_default, pugi::encoding_utf8);
+  pugi::xml_parse_result parsed = doc.load_buffer_inplace(buffer.get(), size, pugi::parse_default, pugi::encoding_utf8);
   if (!parsed) {
     failAt(parsed.offset, std::string("malformed XML: ") + parsed.description());
   } else {
@@ -102,6 +112,7 @@ Node* SceneReader::readDocument(const char* data, size_t size, const std::string
   m_pData = nullptr;
   m_uSize = 0;
   m_pOwner = nullptr;
+  m_pInPlace = nullptr;
   return result;
 }
 
@@ -129,11 +140,33 @@ Node* SceneReader::readNode(const pugi::xml_node& element, Node* parent, int dep
   // Reused by every element: its children are read only after it is done with it.
   SceneAttributes& attrs = m_attributes;
   attrs.clear();
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    if (!attrs.add(a.name(), a.value())) {
-      fail(element, std::string("attribute '") + a.name() + "' is given twice");
-      return nullptr;
+  const char* twice = nullptr;
+  InPlaceAttributes::Result listed = m_pInPlace->forEach(element, [&](const char* name, size_t length, const char* value) {
+    if (attrs.add(name, length, value)) return true;
+    twice = name;
+    return false;
+  });
+  if (listed == InPlaceAttributes::Result::Unexpected) {
+    attrs.clear();
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+      if (!attrs.add(a.name(), a.value())) {
+        twice = a.name();
+        break;
+      }
     }
+  }
+#ifndef NDEBUG
+  else {
+    // The text and the library agree on every attribute up to the one given twice.
+    pugi::xml_attribute a = element.first_attribute();
+    for (size_t i = 0; i < attrs.count(); ++i, a = a.next_attribute())
+      assert(a && attrs.nameAt(i) == a.name() && attrs.valueAt(i) == a.value() && "attribute read off the text");
+    assert((twice ? a && a.name() == twice : !a) && "attribute list read off the text");
+  }
+#endif
+  if (twice) {
+    fail(element, std::string("attribute '") + twice + "' is given twice");
+    return nullptr;
   }
   // The reader's own attributes, looked at (and so used) before the loader's.
   NodeLoader* loader = kindLoader;

@@ -69,6 +69,7 @@ class xml_node;
 
 namespace engine {
 
+class InPlaceAttributes;
 class MemberVariableAssigner;
 class Node;
 class NodeLoader;
@@ -135,13 +136,14 @@ class SceneReader : public Ref {
   // valid while the library's generation is m_uLastKindGeneration.
   std::string m_strLastKind;
   NodeLoader* m_pLastKindLoader = nullptr;
-  unsigned int m_uLastKindGeneration = 0;  // a node class that is no NodeLoaderListener
+  unsigned int m_uLastKindGeneration = 0;
 
   // State of the read in progress.
   Ref* m_pOwner = nullptr;
   Node* m_pRoot = nullptr;
   const char* m_pData = nullptr;
   size_t m_uSize = 0;
+  const InPlaceAttributes* m_pInPlace = nullptr;
   std::string m_strName;
   std::string m_strLastError;
   int m_nLastErrorLine = 0;

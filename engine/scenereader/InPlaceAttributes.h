@@ -1,0 +1,102 @@
+// InPlaceAttributes: the attributes of the elements of a document that pugixml parsed in place,
+// read off the document's text instead of through one library call per attribute.
+//
+// pugixml's in-place parse leaves every element name, attribute name and attribute value as a
+// NUL-terminated string inside the parsed buffer, starting where it starts in the text (values
+// are decoded there: entities, white space). The parse has checked the syntax, so the attribute
+// list of an element is a plain run of  name = "value"  pairs (either quote, white space around
+// the '=') after the element's name, up to its '/' or '>'. Reading it off the unchanged text
+// gives each attribute's name and length, and the same offset in the buffer its decoded value:
+// no call into the library per attribute, and one sequential pass over bytes already in cache.
+//
+// forEach() calls fn(name, nameLength, value) for each attribute of the element in document
+// order (name and value NUL-terminated inside the buffer) and returns Read, or Stopped when fn
+// returned false. It returns Unexpected, having called fn for a prefix of the list or not at all,
+// when the text at the element is not what an in-place parse of it leaves (the element does not
+// come from that buffer, or the library placed its strings elsewhere): the caller then reads the
+// attributes through pugixml's own interface.
+// Thread safety: any thread; it reads only.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace engine {
+
+class InPlaceAttributes {
+ public:
+  enum class Result { Read, Stopped, Unexpected };
+
+  // Bytes after the buffer's `size` that it must have, all NUL.
+  static constexpr size_t kPadding = 8;
+
+  // `text`: the document as it was given; `buffer`: its copy of `size` bytes, followed by
+  // kPadding NUL bytes, that pugi::xml_document::load_buffer_inplace parsed (with `size`). Both
+  // must outlive this object's use.
+  InPlaceAttributes(const char* text, const char* buffer, size_t size)
+      : m_pText(text), m_pBuffer(buffer), m_uSize(size) {}
+
+  template <typename Fn>
+  Result forEach(const pugi::xml_node& element, Fn&& fn) const;
+
+ private:
+  static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+  // strlen of a string in the buffer, a word at a time: the buffer is followed by kPadding
+  // bytes, the first of them NUL, so the loads never leave it.
+  static size_t lengthIn(const char* s) {
+    size_t n = 0;
+    for (;;) {
+      uint64_t word;
+      std::memcpy(&word, s + n, sizeof word);
+      // Little-endian: the lowest set bit marks the first NUL byte.
+      const uint64_t zero = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+      if (zero) return n + (static_cast<size_t>(__builtin_ctzll(zero)) >> 3);
+      n += sizeof word;
+    }
+  }
+
+  const char* m_pText;
+  const char* m_pBuffer;
+  size_t m_uSize;
+};
+
+template <typename Fn>
+InPlaceAttributes::Result InPlaceAttributes::forEach(const pugi::xml_node& element, Fn&& fn) const {
+  const char* name = element.name();
+  if (name < m_pBuffer || name >= m_pBuffer + m_uSize) return Result::Unexpected;
+  const char* const end = m_pText + m_uSize;
+  // Names and values end where the buffer has their terminating NUL.
+  const char* p = m_pText + (name - m_pBuffer) + lengthIn(name);
+  if (p >= end || !(isSpace(*p) || *p == '/' || *p == '>')) return Result::Unexpected;
+  for (;;) {
+    while (p < end && isSpace(*p)) ++p;
+    if (p == end) return Result::Unexpected;
+    if (*p == '/' || *p == '>') return Result::Read;
+    const char* bufferName = m_pBuffer + (p - m_pText);
+    const size_t nameLength = lengthIn(bufferName);
+    p += nameLength;
+    if (nameLength == 0 || p >= end) return Result::Unexpected;
+    while (p < end && isSpace(*p)) ++p;
+    if (p == end || *p != '=') return Result::Unexpected;
+    ++p;
+    while (p < end && isSpace(*p)) ++p;
+    if (p == end || (*p != '"' && *p != '\'')) return Result::Unexpected;
+    const char quote = *p++;
+    const char* bufferValue = m_pBuffer + (p - m_pText);
+    // A value that decoding did not shorten ends right at its quote.
+    const size_t valueLength = lengthIn(bufferValue);
+    if (valueLength < static_cast<size_t>(end - p) && p[valueLength] == quote) {
+      p += valueLength;
+    } else {
+      p = static_cast<const char*>(std::memchr(p, quote, static_cast<size_t>(end - p)));
+      if (!p) return Result::Unexpected;
+    }
+    ++p;
+    if (!fn(bufferName, nameLength, bufferValue)) return Result::Stopped;
+  }
+}
+
+}  // namespace engine
