@@ -19,16 +19,6 @@ Ref::~Ref() {
 
 void Ref::setDestroyListener(DestroyListener listener) { g_destroyListener = listener; }
 
-void Ref::retain() {
-  assert(m_uReferenceCount > 0 && "retain of a dead object");
-  ++m_uReferenceCount;
-}
-
-void Ref::release() {
-  assert(m_uReferenceCount > 0 && "release of a dead object");
-  if (--m_uReferenceCount == 0) delete this;
-}
-
 Ref* Ref::autorelease() {
   AutoreleasePool::getInstance()->addObject(this);
   return this;

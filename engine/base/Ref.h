@@ -5,15 +5,23 @@
 // Thread safety: reference counts are not atomic; retain/release/autorelease on the GL thread only.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 namespace engine {
 
 class Ref {
  public:
-  void retain();
+  // Inline: every node made, added or held runs them.
+  void retain() {
+    assert(m_uReferenceCount > 0 && "retain of a dead object");
+    ++m_uReferenceCount;
+  }
   // Drops one reference; the object is deleted when the count reaches 0.
-  void release();
+  void release() {
+    assert(m_uReferenceCount > 0 && "release of a dead object");
+    if (--m_uReferenceCount == 0) delete this;
+  }
   // Hands one reference to the current pool; returns this.
   Ref* autorelease();
   unsigned int getReferenceCount() const { return m_uReferenceCount; }

@@ -124,16 +124,23 @@ Node* SceneReader::readNode(const pugi::xml_node& element, Node* parent, int dep
   const char* kindName = element.name();
   NodeLoader* kindLoader = nullptr;
   if (m_pLibrary) {
-    if (m_pLastKindLoader && m_uLastKindGeneration == m_pLibrary->getGeneration() && m_strLastKind == kindName) {
+    if (m_pLastKindLoader && m_uLastKindGeneration == m_pLibrary->getGeneration() &&
+        std::strcmp(m_strLastKind.c_str(), kindName) == 0) {
       kindLoader = m_pLastKindLoader;
     } else {
       kindLoader = m_pLibrary->getNodeLoader(kindName);
+      m_pLastKindLoader = nullptr;
+      if (!kindLoader || std::strcmp(kindLoader->kind(), kindName) != 0) {
+        fail(element, std::string("unknown node kind <") + kindName + ">");
+        return nullptr;
+      }
+      // Only a loader of its own kind is remembered, so a hit needs no second check.
       m_pLastKindLoader = kindLoader;
       m_uLastKindGeneration = m_pLibrary->getGeneration();
-      if (kindLoader) m_strLastKind = kindName;
+      m_strLastKind = kindName;
     }
   }
-  if (!kindLoader || std::strcmp(kindLoader->kind(), kindName) != 0) {
+  if (!kindLoader) {
     fail(element, std::string("unknown node kind <") + kindName + ">");
     return nullptr;
   }
