@@ -43,7 +43,15 @@ class InPlaceAttributes {
   Result forEach(const pugi::xml_node& element, Fn&& fn) const;
 
  private:
-  static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+  // XML's white space: ' ', '\t', '\n', '\r'.
+  static bool isSpace(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u <= ' ' && ((1ull << u) & ((1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r')));
+  }
+  static const char* skipSpaces(const char* p, const char* end) {
+    while (p < end && isSpace(*p)) ++p;
+    return p;
+  }
   // strlen of a string in the buffer, a word at a time: the buffer is followed by kPadding
   // bytes, the first of them NUL, so the loads never leave it.
   static size_t lengthIn(const char* s) {
@@ -72,17 +80,18 @@ InPlaceAttributes::Result InPlaceAttributes::forEach(const pugi::xml_node& eleme
   const char* p = m_pText + (name - m_pBuffer) + lengthIn(name);
   if (p >= end || !(isSpace(*p) || *p == '/' || *p == '>')) return Result::Unexpected;
   for (;;) {
-    while (p < end && isSpace(*p)) ++p;
+    p = skipSpaces(p, end);
     if (p == end) return Result::Unexpected;
     if (*p == '/' || *p == '>') return Result::Read;
     const char* bufferName = m_pBuffer + (p - m_pText);
     const size_t nameLength = lengthIn(bufferName);
+    if (nameLength == 0 || nameLength >= static_cast<size_t>(end - p)) return Result::Unexpected;
     p += nameLength;
-    if (nameLength == 0 || p >= end) return Result::Unexpected;
-    while (p < end && isSpace(*p)) ++p;
+    // Usually  name="value": the white space around '=' is looked for only when it is there.
+    if (*p != '=') p = skipSpaces(p, end);
     if (p == end || *p != '=') return Result::Unexpected;
     ++p;
-    while (p < end && isSpace(*p)) ++p;
+    if (p < end && isSpace(*p)) p = skipSpaces(p, end);
     if (p == end || (*p != '"' && *p != '\'')) return Result::Unexpected;
     const char quote = *p++;
     const char* bufferValue = m_pBuffer + (p - m_pText);

@@ -1,5 +1,6 @@
 #include "engine/scenereader/SceneAttributes.h"
 
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -94,8 +95,9 @@ bool parseSceneInt(const char* first, const char* last, int* out) {
 bool parseSceneFloat(const char* text, float* out) { return text && parseSceneFloat(text, text + std::strlen(text), out); }
 bool parseSceneInt(const char* text, int* out) { return text && parseSceneInt(text, text + std::strlen(text), out); }
 
-namespace {
+namespace scene_detail {
 
+namespace {
 constexpr const char* kNames[] = {
     "class", "member", "memberOf", "selector", "controlSelector", "controlEvents", "target",
     "size", "ignoreAnchor", "anchor", "position", "scale", "rotation", "visible", "tag", "z", "color", "opacity",
@@ -104,81 +106,44 @@ constexpr const char* kNames[] = {
     "normalFrame", "selectedFrame", "disabledFrame", "charMap", "itemWidth", "itemHeight", "startChar",
 };
 static_assert(std::size(kNames) == static_cast<size_t>(SceneAttr::Count), "one name per SceneAttr");
-
-template <typename T>
-T loadBytes(const char* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// Two names of `n` bytes each (n > 0). Names are short: up to 16 bytes take two overlapping
-// word loads from each end, all within the n bytes; longer ones a plain loop.
-bool sameBytes(const char* a, const char* b, size_t n) {
-  if (n >= 8 && n <= 16)
-    return loadBytes<uint64_t>(a) == loadBytes<uint64_t>(b) &&
-           loadBytes<uint64_t>(a + n - 8) == loadBytes<uint64_t>(b + n - 8);
-  if (n >= 4 && n < 8)
-    return loadBytes<uint32_t>(a) == loadBytes<uint32_t>(b) &&
-           loadBytes<uint32_t>(a + n - 4) == loadBytes<uint32_t>(b + n - 4);
-  if (n < 4) return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];
-  for (size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
-// The SceneAttr of a name, or -1: open addressing over 128 cells, by length and three letters.
-struct NameTable {
-  int16_t cells[128];
-  uint8_t lengths[std::size(kNames)];
-  static unsigned hash(const char* n, size_t size) {
-    return static_cast<unsigned>(size * 31u + static_cast<unsigned char>(n[0]) * 7u +
-                                 static_cast<unsigned char>(n[size / 2]) * 3u +
-                                 static_cast<unsigned char>(n[size - 1])) & 127u;
-  }
-  NameTable() {
-    for (int16_t& c : cells) c = -1;
-    for (size_t i = 0; i < std::size(kNames); ++i) {
-      size_t size = std::strlen(kNames[i]);
-      lengths[i] = static_cast<uint8_t>(size);
-      unsigned h = hash(kNames[i], size);
-      while (cells[h] >= 0) h = (h + 1) & 127u;
-      cells[h] = static_cast<int16_t>(i);
-    }
-  }
-  // Inlined: it runs once per attribute of every element read.
-  __attribute__((always_inline)) int idOf(const char* name, size_t size) const {
-    if (size == 0) return -1;
-    for (unsigned h = hash(name, size);; h = (h + 1) & 127u) {
-      int16_t id = cells[h];
-      if (id < 0) return -1;
-      if (lengths[id] == size && sameBytes(kNames[id], name, size)) return id;
-    }
-  }
-};
-const NameTable kTable;
-
-
 }  // namespace
+
+NameTable::NameTable() {
+  for (int16_t& c : cells) c = -1;
+  for (size_t i = 0; i < std::size(kNames); ++i) {
+    size_t size = std::strlen(kNames[i]);
+    names[i] = kNames[i];
+    lengths[i] = static_cast<uint8_t>(size);
+    const unsigned h = hash(kNames[i], size);
+    assert(cells[h] < 0 && "two attribute names share a cell");
+    cells[h] = static_cast<int16_t>(i);
+  }
+}
+
+const NameTable kNameTable;
+
+}  // namespace scene_detail
+
+using scene_detail::kNameTable;
+using scene_detail::kNames;
 
 const char* sceneAttrName(SceneAttr attr) {
   auto i = static_cast<size_t>(attr);
   return i < std::size(kNames) ? kNames[i] : "";
 }
 
-SceneAttributes::Key::Key(const char* name) : other(name ? name : "") { id = kTable.idOf(other, std::strlen(other)); }
+SceneAttributes::Key::Key(const char* name) : other(name ? name : "") { id = kNameTable.idOf(other, std::strlen(other)); }
 
 SceneAttributes::SceneAttributes() {
   for (int16_t& s : m_slots) s = 0;
+  m_vecItems.reserve(16);
 }
 
 bool SceneAttributes::add(const char* name, const char* value) { return add(name, std::strlen(name), value); }
 
-bool SceneAttributes::add(const char* name, size_t length, const char* value) {
-  const int id = kTable.idOf(name, length);
+bool SceneAttributes::addOther(const char* name, size_t length, const char* value, int id) {
   if (id >= 0 ? m_slots[id] != 0 : (m_bHasOthers && findOther(name))) return false;
   if (m_vecItems.size() >= INT16_MAX) return false;
-  // Filled in place: a whole Item built aside and copied in stalls on its partial stores.
   Item& item = m_vecItems.emplace_back();
   item.name = name;
   item.value = value;

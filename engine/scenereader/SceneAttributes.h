@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,6 +103,55 @@ enum class SceneAttr : int16_t {
 // The attribute's name in scene files.
 const char* sceneAttrName(SceneAttr attr);
 
+namespace scene_detail {
+
+template <typename T>
+T loadBytes(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Two names of `n` bytes each (n > 0). Names are short: up to 16 bytes take two overlapping
+// word loads from each end, all within the n bytes; longer ones a plain loop.
+inline bool sameBytes(const char* a, const char* b, size_t n) {
+  if (n >= 8 && n <= 16)
+    return loadBytes<uint64_t>(a) == loadBytes<uint64_t>(b) &&
+           loadBytes<uint64_t>(a + n - 8) == loadBytes<uint64_t>(b + n - 8);
+  if (n >= 4 && n < 8)
+    return loadBytes<uint32_t>(a) == loadBytes<uint32_t>(b) &&
+           loadBytes<uint32_t>(a + n - 4) == loadBytes<uint32_t>(b + n - 4);
+  if (n < 4) return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// The SceneAttr of a name, or -1: one cell of 128 by length and three letters, a hash under
+// which no two names meet (the constructor checks it), then one compare.
+// Inline: it runs once per attribute of every element read.
+struct NameTable {
+  static constexpr size_t kCount = static_cast<size_t>(SceneAttr::Count);
+  int16_t cells[128];
+  uint8_t lengths[kCount];
+  const char* names[kCount];
+
+  NameTable();
+  static unsigned hash(const char* n, size_t size) {
+    return static_cast<unsigned>(size * 11u + static_cast<unsigned char>(n[0]) * 5u +
+                                 static_cast<unsigned char>(n[size / 2]) * 3u +
+                                 static_cast<unsigned char>(n[size - 1]) * 3u) & 127u;
+  }
+  __attribute__((always_inline)) int idOf(const char* name, size_t size) const {
+    if (size == 0) return -1;
+    const int16_t id = cells[hash(name, size)];
+    return id >= 0 && lengths[id] == size && sameBytes(names[id], name, size) ? id : -1;
+  }
+};
+extern const NameTable kNameTable;
+
+}  // namespace scene_detail
+
 class SceneAttributes {
  public:
   // An attribute as getters take it: a SceneAttr or any other name.
@@ -122,7 +172,18 @@ class SceneAttributes {
   // holds 32,767 attributes).
   bool add(const char* name, const char* value);
   // The same with the name's length known (`name` still NUL-terminated at `nameLength`).
-  bool add(const char* name, size_t nameLength, const char* value);
+  // Inline for the usual case, a known name not yet given.
+  bool add(const char* name, size_t nameLength, const char* value) {
+    const int id = scene_detail::kNameTable.idOf(name, nameLength);
+    if (id < 0 || m_slots[id] != 0 || m_vecItems.size() >= INT16_MAX) return addOther(name, nameLength, value, id);
+    Item& item = m_vecItems.emplace_back();
+    item.name = name;
+    item.value = value;
+    item.nameLength = nameLength;
+    item.id = id;
+    m_slots[id] = static_cast<int16_t>(m_vecItems.size());
+    return true;
+  }
   void clear();
   // The attributes added, in order.
   size_t count() const { return m_vecItems.size(); }
@@ -214,6 +275,7 @@ class SceneAttributes {
   }
   Item* find(const Key& key) { return const_cast<Item*>(static_cast<const SceneAttributes*>(this)->find(key)); }
   const Item* findOther(const char* name) const;
+  bool addOther(const char* name, size_t nameLength, const char* value, int id);
 
   std::vector<Item> m_vecItems;
   int16_t m_slots[static_cast<int>(SceneAttr::Count)];  // item index + 1 per SceneAttr, 0 when absent

@@ -60,4 +60,19 @@ TEST(SceneIntTest, RangeAndSyntax) {
   for (const char* bad : {"2147483648", "1.0", "", "0x1", "1e2", "7 7"}) EXPECT_FALSE(engine::parseSceneInt(bad, &v)) << bad;
 }
 
+// Every name the loaders know is found under its own SceneAttr, and a near miss under none.
+TEST(SceneAttrNameTest, EveryKnownNameFindsItsOwnAttribute) {
+  for (int i = 0; i < static_cast<int>(engine::SceneAttr::Count); ++i) {
+    const auto attr = static_cast<engine::SceneAttr>(i);
+    const std::string name = engine::sceneAttrName(attr);
+    EXPECT_EQ(engine::SceneAttributes::Key(name.c_str()).id, i) << name;
+    engine::SceneAttributes attrs;
+    ASSERT_TRUE(attrs.add(name.c_str(), "1")) << name;
+    EXPECT_TRUE(attrs.has(attr)) << name;
+    EXPECT_FALSE(attrs.add(name.c_str(), "2")) << name << " given twice";
+    const std::string near = name.substr(0, name.size() - 1) + (name.back() == 'x' ? 'y' : 'x');
+    EXPECT_EQ(engine::SceneAttributes::Key(near.c_str()).id, -1) << near;
+  }
+}
+
 }  // namespace
