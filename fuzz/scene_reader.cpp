@@ -1,9 +1,11 @@
 // fuzz-libs: engine
 // Scene files come with the package and through downloads. Any byte string must read into a tree
 // or be refused with a null root, without crashing, reading out of bounds or leaking, and a
-// refused read must say why.
+// refused read must say why. The attributes the reader reads off the text of each element must
+// be the ones pugixml holds for it.
 #include "engine/2d/Layer.h"
 #include "engine/base/AutoreleasePool.h"
+#include "engine/scenereader/InPlaceAttributes.h"
 #include "engine/scenereader/LayerLoader.h"
 #include "engine/scenereader/MemberVariableAssigner.h"
 #include "engine/scenereader/NodeLoaderLibrary.h"
@@ -16,6 +18,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <pugixml.hpp>
 
 namespace {
 
@@ -48,6 +54,29 @@ class FuzzLayerLoader : public engine::LayerLoader {
   }
 };
 
+// Every element's attributes, read off the text, against pugixml's own list of them.
+void checkInPlaceAttributes(const pugi::xml_node& node, const engine::InPlaceAttributes& inPlace) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    pugi::xml_attribute a = child.first_attribute();
+    engine::InPlaceAttributes::Result result = inPlace.forEach(child, [&](const char* name, size_t length, const char* value) {
+      if (!a || name != a.name() || value != a.value() || std::strlen(name) != length) std::abort();
+      a = a.next_attribute();
+      return true;
+    });
+    if (result != engine::InPlaceAttributes::Result::Read || a) std::abort();
+    checkInPlaceAttributes(child, inPlace);
+  }
+}
+
+void checkInPlaceAttributes(const uint8_t* data, size_t size) {
+  std::vector<char> buffer(size + engine::InPlaceAttributes::kPadding, '\0');
+  if (size) std::memcpy(buffer.data(), data, size);
+  pugi::xml_document doc;
+  if (!doc.load_buffer_inplace(buffer.data(), size, pugi::parse_default, pugi::encoding_utf8)) return;
+  checkInPlaceAttributes(doc, engine::InPlaceAttributes(reinterpret_cast<const char*>(data), buffer.data(), size));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -65,5 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (root && !reader->lastError().empty()) std::abort();
   reader->release();
   engine::AutoreleasePool::getInstance()->clear();
+  checkInPlaceAttributes(data, size);
   return 0;
 }

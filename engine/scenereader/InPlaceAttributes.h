@@ -24,6 +24,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 
 class InPlaceAttributes {
@@ -83,6 +87,26 @@ InPlaceAttributes::Result InPlaceAttributes::forEach(const pugi::xml_node& eleme
     p = skipSpaces(p, end);
     if (p == end) return Result::Unexpected;
     if (*p == '/' || *p == '>') return Result::Read;
+#if defined(__SSE2__)
+    // The usual  name="value"  within the next 32 bytes: both quotes from one compare of the
+    // window, the name's length from the buffer, in parallel instead of one after the other.
+    if (end - p >= 32) {
+      const __m128i quotes = _mm_set1_epi8('"');
+      uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), quotes))) |
+                      (static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), quotes))) << 16);
+      const char* bufferName = m_pBuffer + (p - m_pText);
+      const size_t nameLength = lengthIn(bufferName);
+      const unsigned open = mask ? static_cast<unsigned>(__builtin_ctz(mask)) : 0u;
+      mask &= mask - 1;
+      if (nameLength > 0 && open == nameLength + 1 && p[nameLength] == '=' && mask) {
+        const unsigned close = static_cast<unsigned>(__builtin_ctz(mask));
+        const char* bufferValue = bufferName + open + 1;
+        p += close + 1;
+        if (!fn(bufferName, nameLength, bufferValue)) return Result::Stopped;
+        continue;
+      }
+    }
+#endif
     const char* bufferName = m_pBuffer + (p - m_pText);
     const size_t nameLength = lengthIn(bufferName);
     if (nameLength == 0 || nameLength >= static_cast<size_t>(end - p)) return Result::Unexpected;

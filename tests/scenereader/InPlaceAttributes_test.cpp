@@ -96,7 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"LongNamesAndValues",
                  "<element_with_a_long_name attribute_with_a_long_name=\"a value that runs past several words\"/>"},
         ListCase{"EndsWithoutNewline", "<a x=\"1\">"
-                                       "</a>"}),
+                                       "</a>"},
+        // Lists with plenty of text after them, of every form above, each attribute in reach of
+        // a long look-ahead.
+        ListCase{"MixedFormsWithTextAfter",
+                 "<a x=\"1\" y='2' z = \"3\" w=\"&amp;&lt;\" v=\"it's\" u='\"q\"' t=\"\" "
+                 "s=\"a value of more than thirty-two bytes\" r=\"a\tb\nc\" q=\"/>\" p=\"end\">"
+                 "<b position=\"12,34.5\" anchor=\"0.5,0.5\" size=\"24,24\"/>"
+                 "<!-- a comment that keeps the text going well past the last attribute -->"
+                 "</a>"}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.label); });
 
 TEST(InPlaceAttributesStopTest, StopsWhereTheCallbackSaysSo) {
