@@ -112,7 +112,8 @@ NameTable::NameTable() {
   for (int16_t& c : cells) c = -1;
   for (size_t i = 0; i < std::size(kNames); ++i) {
     size_t size = std::strlen(kNames[i]);
-    names[i] = kNames[i];
+    assert(size < sizeof names[i] && "attribute name longer than its cell");
+    std::memcpy(names[i], kNames[i], size + 1);
     lengths[i] = static_cast<uint8_t>(size);
     const unsigned h = hash(kNames[i], size);
     assert(cells[h] < 0 && "two attribute names share a cell");

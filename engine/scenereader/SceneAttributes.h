@@ -134,7 +134,8 @@ struct NameTable {
   static constexpr size_t kCount = static_cast<size_t>(SceneAttr::Count);
   int16_t cells[128];
   uint8_t lengths[kCount];
-  const char* names[kCount];
+  // The names themselves, not pointers to them: one load fewer before the compare.
+  char names[kCount][16];
 
   NameTable();
   static unsigned hash(const char* n, size_t size) {
@@ -201,7 +202,7 @@ class SceneAttributes {
   // Loaders ask for many attributes an element does not have, and most values are plain
   // decimals: both answers are given inline.
   std::optional<std::string> string(Key key) { return has(key) ? stringOf(key) : std::nullopt; }
-  std::optional<float> number(Key key) {
+  __attribute__((always_inline)) std::optional<float> number(Key key) {
     Item* item = find(key);
     if (!item) return std::nullopt;
     double v = 0;
@@ -210,7 +211,7 @@ class SceneAttributes {
     item->used = true;
     return static_cast<float>(v);
   }
-  std::optional<int> integer(Key key) {
+  __attribute__((always_inline)) std::optional<int> integer(Key key) {
     Item* item = find(key);
     if (!item) return std::nullopt;
     int v = 0;
@@ -222,7 +223,7 @@ class SceneAttributes {
   std::optional<uint8_t> byte(Key key) { return has(key) ? byteOf(key) : std::nullopt; }
   std::optional<bool> boolean(Key key) { return has(key) ? booleanOf(key) : std::nullopt; }
   // "x,y"
-  std::optional<Vec2> vec2(Key key) {
+  __attribute__((always_inline)) std::optional<Vec2> vec2(Key key) {
     Item* item = find(key);
     if (!item) return std::nullopt;
     Vec2 v;
@@ -231,7 +232,7 @@ class SceneAttributes {
     return v;
   }
   // "w,h", neither negative.
-  std::optional<Size> size(Key key) {
+  __attribute__((always_inline)) std::optional<Size> size(Key key) {
     Item* item = find(key);
     if (!item) return std::nullopt;
     float w = 0, h = 0;

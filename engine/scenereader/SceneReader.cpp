@@ -124,8 +124,7 @@ Node* SceneReader::readNode(const pugi::xml_node& element, Node* parent, int dep
   const char* kindName = element.name();
   NodeLoader* kindLoader = nullptr;
   if (m_pLibrary) {
-    if (m_pLastKindLoader && m_uLastKindGeneration == m_pLibrary->getGeneration() &&
-        std::strcmp(m_strLastKind.c_str(), kindName) == 0) {
+    if (m_pLastKindLoader && m_uLastKindGeneration == m_pLibrary->getGeneration() && isLastKind(kindName)) {
       kindLoader = m_pLastKindLoader;
     } else {
       kindLoader = m_pLibrary->getNodeLoader(kindName);
@@ -281,6 +280,15 @@ Node* SceneReader::readNode(const pugi::xml_node& element, Node* parent, int dep
       m_pLastNonListener = &type;
   }
   return node;
+}
+
+bool SceneReader::isLastKind(const char* kindName) const {
+  // Inline rather than strcmp: kind names are short, and this runs for every element.
+  const size_t length = m_strLastKind.size();
+  const char* last = m_strLastKind.data();
+  for (size_t i = 0; i < length; ++i)
+    if (kindName[i] != last[i]) return false;  // also stops at kindName's NUL
+  return kindName[length] == '\0';
 }
 
 Ref* SceneReader::targetOf(const char* attribute, const pugi::xml_node& element, const char* value) {

@@ -118,6 +118,7 @@ class SceneReader : public Ref {
   Node* readDocument(const char* data, size_t size, const std::string& name);
   Node* readNode(const pugi::xml_node& element, Node* parent, int depth);
   // The target named by `value` of `attribute` (null value: the root); fails on other values.
+  bool isLastKind(const char* kindName) const;
   Ref* targetOf(const char* attribute, const pugi::xml_node& element, const char* value);
   void assignMember(Ref* target, const char* name, Node* node);
   void fail(const pugi::xml_node& where, const std::string& what);
