@@ -157,13 +157,6 @@ bool SceneAttributes::addOther(const char* name, size_t length, const char* valu
   return true;
 }
 
-void SceneAttributes::clear() {
-  for (const Item& item : m_vecItems)
-    if (item.id >= 0) m_slots[item.id] = 0;
-  m_vecItems.clear();
-  m_bHasOthers = false;
-  m_strError.clear();
-}
 
 const SceneAttributes::Item* SceneAttributes::findOther(const char* name) const {
   const size_t length = std::strlen(name);
@@ -275,12 +268,6 @@ void SceneAttributes::fail(Key key, const char* why) {
   m_strError += key.name();
   m_strError += "' ";
   m_strError += why;
-}
-
-const char* SceneAttributes::firstUnused() const {
-  for (const Item& item : m_vecItems)
-    if (!item.used) return item.name;
-  return nullptr;
 }
 
 }  // namespace engine

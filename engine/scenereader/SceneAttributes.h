@@ -185,7 +185,14 @@ class SceneAttributes {
     m_slots[id] = static_cast<int16_t>(m_vecItems.size());
     return true;
   }
-  void clear();
+  // Keeps the storage for the next element.
+  void clear() {
+    for (const Item& item : m_vecItems)
+      if (item.id >= 0) m_slots[item.id] = 0;
+    m_vecItems.clear();
+    m_bHasOthers = false;
+    if (!m_strError.empty()) m_strError.clear();
+  }
   // The attributes added, in order.
   size_t count() const { return m_vecItems.size(); }
   const char* nameAt(size_t i) const { return m_vecItems[i].name; }
@@ -248,7 +255,11 @@ class SceneAttributes {
   bool ok() const { return m_strError.empty(); }
   const std::string& error() const { return m_strError; }
   // The first attribute no getter looked at, or null.
-  const char* firstUnused() const;
+  const char* firstUnused() const {
+    for (const Item& item : m_vecItems)
+      if (!item.used) return item.name;
+    return nullptr;
+  }
 
  private:
   std::optional<std::string> stringOf(Key key);
