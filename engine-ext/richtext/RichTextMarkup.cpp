@@ -4,38 +4,45 @@
 
 #include <cstring>
 #include <string_view>
+#include <tuple>
 
 namespace Engine {
 
 namespace {
 
-bool startsWith(std::string_view s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
+bool startsWith(std::string_view s, const char* prefix, size_t n) { return s.size() >= n && std::memcmp(s.data(), prefix, n) == 0; }
 
-// The words of a tag's inner text (split at spaces), as views into it.
-void splitWords(std::string_view inner, char delimiter, std::vector<std::string_view>& out) {
-  out.clear();
-  size_t i = 0;
-  while (i < inner.size()) {
-    while (i < inner.size() && inner[i] == delimiter) ++i;
-    size_t start = i;
-    while (i < inner.size() && inner[i] != delimiter) ++i;
-    if (i > start) out.push_back(inner.substr(start, i - start));
-  }
+// The next run of bytes other than `delimiter` at or after `i` (empty at the end); `i` moves past it.
+std::string_view nextWord(std::string_view s, char delimiter, size_t& i) {
+  while (i < s.size() && s[i] == delimiter) ++i;
+  const size_t start = i;
+  while (i < s.size() && s[i] != delimiter) ++i;
+  return s.substr(start, i - start);
 }
 
-// Attribute words split at "=": key = the first part, value = the others joined by one "=".
-void readAttributes(const std::vector<std::string_view>& words, std::vector<std::string_view>& parts,
-                    RTAttributes& out) {
-  for (size_t i = 1; i < words.size(); ++i) {
-    splitWords(words[i], '=', parts);
-    if (parts.size() < 2) continue;
-    std::string value(parts[1]);
-    for (size_t k = 2; k < parts.size(); ++k) {
-      value += '=';
-      value.append(parts[k]);
-    }
-    out.emplace_back(std::string(parts[0]), std::move(value));
+// An attribute word split at runs of "=": key = the first part, value = the others joined by one
+// "="; false when the word has fewer than two parts.
+bool readAttribute(std::string_view word, RTAttributes& out) {
+  size_t i = 0;
+  const std::string_view key = nextWord(word, '=', i);
+  std::string_view rest = word.substr(i);
+  while (!rest.empty() && rest.front() == '=') rest.remove_prefix(1);
+  while (!rest.empty() && rest.back() == '=') rest.remove_suffix(1);
+  if (key.empty() || rest.empty()) return false;
+  if (std::memchr(rest.data(), '=', rest.size()) == nullptr) {
+    out.emplace_back(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()),
+                     std::forward_as_tuple(rest.data(), rest.size()));
+    return true;
   }
+  std::string value;
+  value.reserve(rest.size());
+  for (size_t k = 0; k < rest.size(); ++k) {
+    // A run of "=" inside the value stands as one.
+    if (rest[k] == '=' && rest[k - 1] == '=') continue;
+    value += rest[k];
+  }
+  out.emplace_back(std::string(key.data(), key.size()), std::move(value));
+  return true;
 }
 
 }  // namespace
@@ -47,51 +54,49 @@ bool hasMarkup(const std::string& text) {
   return gt != std::string::npos && gt > lt;
 }
 
-void parseMarkup(const std::string& text, const std::string& paragraph, MarkupParse& out) {
-  out.components.clear();
+namespace {
+
+bool sameName(const std::string& a, std::string_view b) {
+  return a.size() == b.size() && (b.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), b.size()) == 0));
+}
+
+// The parse of a text without "<br>"; false (and `out` unfinished) as soon as one turns up.
+// Tags are removed as they are met, so everything before the current place is final plain text:
+// the text is copied piece by piece instead of being cut in place.
+bool parseWithoutLineBreakTags(std::string_view in, const std::string& paragraph, MarkupParse& out) {
   std::string& plain = out.plainText;
-  plain.clear();
-  plain.reserve(text.size());
-
-  // "<br>" -> "\n" first. The "\n" cannot join bytes into a new "<br>", so one pass finds them all.
-  std::string source;
-  std::string_view in = text;
-  if (text.find("<br>") != std::string::npos) {
-    source = text;
-    StringExt::StringReplace(source, "<br>", "\n");
-    in = source;
-  }
-
-  // Tags are removed as they are met, so everything before the current place is final plain
-  // text: the text is copied piece by piece instead of being cut in place. The newest component
-  // of each name is remembered (names are few: a short list beats hashing).
-  std::vector<size_t> newestByName;  // indices of the newest component of each name
-  std::vector<std::string_view> words, parts;
+  // The newest component of each name (names are few: a short list beats hashing).
+  std::vector<size_t> newestByName;
   std::string withEntities;
+  const char* const base = in.data();
+  const size_t n = in.size();
   size_t i = 0;
-  while (i < in.size()) {
-    size_t lt = in.find('<', i);
-    size_t gt = lt == std::string_view::npos ? std::string_view::npos : in.find('>', lt + 1);
-    if (gt == std::string_view::npos) {
-      plain.append(in.substr(i));
+  while (i < n) {
+    // A "<br>" can only stand where a tag ends: any "<" is followed by the first ">" after it.
+    const auto* ltAt = static_cast<const char*>(std::memchr(base + i, '<', n - i));
+    const auto* gtAt = ltAt ? static_cast<const char*>(std::memchr(ltAt + 1, '>', size_t(base + n - ltAt - 1))) : nullptr;
+    if (gtAt == nullptr) {
+      plain.append(base + i, n - i);
       break;
     }
-    plain.append(in.substr(i, lt - i));
+    if (gtAt - ltAt >= 3 && gtAt[-3] == '<' && gtAt[-2] == 'b' && gtAt[-1] == 'r') return false;
+    const size_t lt = size_t(ltAt - base), gt = size_t(gtAt - base);
+    plain.append(base + i, lt - i);
     std::string_view tag = in.substr(lt, gt - lt + 1);
     i = gt + 1;
     const int32_t position = static_cast<int32_t>(plain.size());
-    const bool picture = startsWith(tag, "<img");
-    if (startsWith(tag, "<p")) {
+    const bool picture = startsWith(tag, "<img", 4);
+    if (tag[1] == 'p') {
       plain += paragraph;
     } else if (picture) {
       plain += ' ';
     }
 
-    if (!picture && startsWith(tag, "</")) {
+    if (!picture && tag[1] == '/') {
       std::string_view name = tag.substr(2, tag.size() - 3);
       for (size_t index : newestByName) {
         MarkupComponent& c = out.components[index];
-        if (c.tag == name) {
+        if (sameName(c.tag, name)) {
           c.range.length = position - c.range.location;
           break;
         }
@@ -99,25 +104,27 @@ void parseMarkup(const std::string& text, const std::string& paragraph, MarkupPa
       continue;
     }
     // "&lt;" and "&gt;" inside the tag stand for the brackets.
-    if (tag.find('&') != std::string_view::npos) {
+    if (std::memchr(tag.data(), '&', tag.size()) != nullptr) {
       withEntities.assign(tag);
       StringExt::StringReplace(withEntities, "&lt;", "<");
       StringExt::StringReplace(withEntities, "&gt;", ">");
       tag = withEntities;
     }
     // A picture tag loses its last two bytes (its "/>"), any other tag its ">".
-    std::string_view inner = picture ? tag.substr(1, tag.size() - 3) : tag.substr(1, tag.size() - 2);
-    splitWords(inner, ' ', words);
-    if (words.empty()) continue;
-    MarkupComponent c;
-    c.tag.assign(words[0]);
+    const std::string_view inner = picture ? tag.substr(1, tag.size() - 3) : tag.substr(1, tag.size() - 2);
+    size_t at = 0;
+    const std::string_view name = nextWord(inner, ' ', at);
+    if (name.empty()) continue;
+    MarkupComponent& c = out.components.emplace_back();
+    c.tag = std::string(name.data(), name.size());
     c.range = RTRange{position, picture ? 1 : 0};
-    readAttributes(words, parts, c.attributes);
-    out.components.push_back(std::move(c));
+    for (std::string_view word = nextWord(inner, ' ', at); !word.empty(); word = nextWord(inner, ' ', at)) {
+      readAttribute(word, c.attributes);
+    }
     const size_t newest = out.components.size() - 1;
     bool known = false;
     for (size_t& index : newestByName) {
-      if (out.components[index].tag == out.components[newest].tag) {
+      if (sameName(out.components[index].tag, c.tag)) {
         index = newest;
         known = true;
         break;
@@ -125,6 +132,22 @@ void parseMarkup(const std::string& text, const std::string& paragraph, MarkupPa
     }
     if (!known) newestByName.push_back(newest);
   }
+  return true;
+}
+
+}  // namespace
+
+void parseMarkup(const std::string& text, const std::string& paragraph, MarkupParse& out) {
+  out.components.clear();
+  out.plainText.clear();
+  out.plainText.reserve(text.size());
+  if (parseWithoutLineBreakTags(text, paragraph, out)) return;
+  // "<br>" -> "\n" first. The "\n" cannot join bytes into a new "<br>", so one pass finds them all.
+  std::string source = text;
+  StringExt::StringReplace(source, "<br>", "\n");
+  out.components.clear();
+  out.plainText.clear();
+  parseWithoutLineBreakTags(source, paragraph, out);
 }
 
 }  // namespace Engine
