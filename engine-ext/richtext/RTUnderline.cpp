@@ -3,6 +3,9 @@
 #include "engine/director/Director.h"
 #include "engine/renderer/DrawPrimitives.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Engine {
 
 RTUnderline* RTUnderline::create() {
@@ -54,14 +57,62 @@ const engine::Color3B& RTUnderline::getDisplayedColor() const {
   return kWhite;
 }
 
+engine::Vec2 RTUnderline::lineStart() const {
+  const engine::Size& size = getContentSize();
+  return engine::Vec2(getPosition().x - size.width * getAnchorPoint().x,
+                      getPosition().y - size.height * getAnchorPoint().y + 1);
+}
+
+bool RTUnderline::composeInto(uint8_t* rgba, int pixelsWide, int pixelsHigh, float scale,
+                              const engine::AffineTransform& parentToPicture) const {
+  const engine::AffineTransform& t = parentToPicture;
+  if (t.a != 1.0f || t.b != 0.0f || t.c != 0.0f || t.d != 1.0f) return false;
+  // Lines one point thick: a whole number of pixels.
+  const float width = scale > 0.0f ? scale : 1.0f;
+  const int thickness = static_cast<int>(std::lround(width));
+  if (std::fabs(width - static_cast<float>(thickness)) > 1e-3f || thickness < 1) return false;
+  auto whole = [](float v, int& out) {
+    const float r = std::round(v);
+    if (std::fabs(v - r) > 1e-3f) return false;
+    out = static_cast<int>(r);
+    return true;
+  };
+  const engine::Vec2 start = t.applyToPoint(lineStart());
+  int x0, x1, y;
+  if (!whole(start.x * width, x0) || !whole((start.x + getContentSize().width) * width, x1) ||
+      !whole(start.y * width, y)) {
+    return false;
+  }
+  const engine::Color3B& c = getColor();
+  const unsigned alpha = getOpacity();
+  // The source colour over what is there, with the line's alpha (GL_SRC_ALPHA,
+  // GL_ONE_MINUS_SRC_ALPHA on every channel, alpha included).
+  const unsigned src[4] = {c.r, c.g, c.b, alpha};
+  auto blend = [&](uint8_t* p) {
+    for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>((src[k] * alpha + p[k] * (255 - alpha) + 127) / 255);
+  };
+  const int left = std::max(x0, 0), right = std::min(x1, pixelsWide);
+  const uint32_t lines = m_uLineNumber < kMaxLines ? m_uLineNumber : kMaxLines;
+  for (uint32_t i = 0; i < lines; ++i) {
+    // A line along a pixel edge covers the `thickness` rows centred on it (rows from the bottom
+    // in GL, the row above the edge first for a one-pixel line).
+    const int lineY = y + static_cast<int>(i) * 2 * thickness;
+    const int bottomRow = lineY - (thickness + 1) / 2;
+    for (int row = bottomRow; row < bottomRow + thickness; ++row) {
+      if (row < 0 || row >= pixelsHigh) continue;
+      uint8_t* line = rgba + size_t(pixelsHigh - 1 - row) * size_t(pixelsWide) * 4;
+      for (int x = left; x < right; ++x) blend(line + size_t(x) * 4);
+    }
+  }
+  return true;
+}
+
 void RTUnderline::draw(const engine::AffineTransform& nodeToWorld) {
   // The points are in the parent's space (they start from the node's position).
   engine::AffineTransform parentToWorld = parentToNodeTransform().concat(nodeToWorld);
   engine::drawSetTransform(parentToWorld);
-  const engine::Size& size = getContentSize();
-  engine::Vec2 start(getPosition().x - size.width * getAnchorPoint().x,
-                     getPosition().y - size.height * getAnchorPoint().y + 1);
-  engine::Vec2 end(start.x + size.width, start.y);
+  engine::Vec2 start = lineStart();
+  engine::Vec2 end(start.x + getContentSize().width, start.y);
   const engine::Color3B& c = getColor();
   const engine::Color4B colour(c.r, c.g, c.b, getOpacity());
   float scale = engine::Director::getInstance()->getContentScaleFactor();

@@ -42,6 +42,13 @@ class RTUnderline : public engine::Node, public engine::RGBAProtocol {
   void updateDisplayedOpacity(uint8_t) override {}
 
   void draw(const engine::AffineTransform& nodeToWorld) override;
+  // Blends the lines straight into a premultiplied RGBA picture of `pixelsWide` x `pixelsHigh`
+  // (rows from the top, `scale` pixels a point) as draw() blends them into a render texture of
+  // that picture, the underline's parent placed by `parentToPicture` (in points). False, with
+  // nothing written, when the lines do not lie on whole pixels or the parent is more than moved:
+  // those are drawn with GL.
+  bool composeInto(uint8_t* rgba, int pixelsWide, int pixelsHigh, float scale,
+                   const engine::AffineTransform& parentToPicture) const;
 
   uint32_t m_uLineNumber = 1;
   uint32_t m_uLength = 0;
@@ -49,6 +56,10 @@ class RTUnderline : public engine::Node, public engine::RGBAProtocol {
   uint8_t m_cOpacity = 255;
   bool m_bOpacityModifyRGB = true;
   engine::Color3B m_tColorUnmodified{255, 255, 255};
+
+ private:
+  // The first line's left end in the parent's space.
+  engine::Vec2 lineStart() const;
 };
 
 }  // namespace Engine

@@ -632,6 +632,10 @@ std::vector<engine::Sprite*> RichTextLabel::composeGlyphs(std::vector<uint8_t>& 
                                                           int pixelsHigh, float pixelsPerPointX,
                                                           float pixelsPerPointY) {
   std::vector<engine::Sprite*> composed;
+  composed.reserve(m_vecGlyphSprites.size());
+  uint8_t scaleR[256], scaleG[256], scaleB[256], scaleA[256];
+  engine::Color4B tableColour;
+  bool haveTables = false;
   auto whole = [](float v, int& out) {
     const float r = std::round(v);
     if (std::fabs(v - r) > 1e-3f) return false;
@@ -658,13 +662,16 @@ std::vector<engine::Sprite*> RichTextLabel::composeGlyphs(std::vector<uint8_t>& 
     const engine::Color4B c = q.bl.colors;
     if (!(c == q.br.colors) || !(c == q.tl.colors) || !(c == q.tr.colors)) continue;
     // What the blend of a premultiplied coverage texture tinted by the vertex colour gives on the
-    // cleared picture (cells never overlap).
-    uint8_t scaleR[256], scaleG[256], scaleB[256], scaleA[256];
-    for (int v = 0; v < 256; ++v) {
-      scaleR[v] = static_cast<uint8_t>((v * c.r + 127) / 255);
-      scaleG[v] = static_cast<uint8_t>((v * c.g + 127) / 255);
-      scaleB[v] = static_cast<uint8_t>((v * c.b + 127) / 255);
-      scaleA[v] = static_cast<uint8_t>((v * c.a + 127) / 255);
+    // cleared picture (cells never overlap); neighbours mostly share their colour.
+    if (!haveTables || !(c == tableColour)) {
+      for (int v = 0; v < 256; ++v) {
+        scaleR[v] = static_cast<uint8_t>((v * c.r + 127) / 255);
+        scaleG[v] = static_cast<uint8_t>((v * c.g + 127) / 255);
+        scaleB[v] = static_cast<uint8_t>((v * c.b + 127) / 255);
+        scaleA[v] = static_cast<uint8_t>((v * c.a + 127) / 255);
+      }
+      tableColour = c;
+      haveTables = true;
     }
     const int top = pixelsHigh - y1;  // canvas rows run from the top
     for (int row = 0; row < gh; ++row) {
@@ -681,6 +688,37 @@ std::vector<engine::Sprite*> RichTextLabel::composeGlyphs(std::vector<uint8_t>& 
     composed.push_back(sprite);
   }
   return composed;
+}
+
+bool RichTextLabel::composeCells(engine::ObjectArray* cells, std::vector<uint8_t>& canvas, int pixelsWide,
+                                 int pixelsHigh, float pointsWide, float pointsHigh) {
+  const float scale = contentScale();
+  const float perPointX = pixelsWide / pointsWide, perPointY = pixelsHigh / pointsHigh;
+  if (std::fabs(perPointX - scale) > 1e-4f || std::fabs(perPointY - scale) > 1e-4f) return false;
+  std::vector<engine::Sprite*> composed = composeGlyphs(canvas, pixelsWide, pixelsHigh, perPointX, perPointY);
+  std::sort(composed.begin(), composed.end());
+  // Everything else must be a sprite with nothing to draw or an underline on whole pixels.
+  std::vector<std::pair<const RTUnderline*, engine::AffineTransform>> underlines;
+  for (engine::Ref* r : *cells) {
+    engine::Node* node = static_cast<RTMutableAttributedCell*>(r)->m_pNode;
+    if (node == nullptr || !node->isVisible()) continue;
+    auto* sprite = dynamic_cast<engine::Sprite*>(node);
+    if (sprite == nullptr) return false;
+    if (sprite->getTexture() && !std::binary_search(composed.begin(), composed.end(), sprite)) return false;
+    if (sprite->getChildren().empty()) continue;
+    const engine::AffineTransform t = sprite->nodeToParentTransform();
+    for (engine::Node* child : sprite->getChildren()) {
+      if (!child->isVisible()) continue;
+      auto* underline = dynamic_cast<RTUnderline*>(child);
+      if (underline == nullptr || !underline->getChildren().empty()) return false;
+      underlines.emplace_back(underline, t);
+    }
+  }
+  // After all the characters, as the GL drawing draws them.
+  for (auto& [underline, t] : underlines) {
+    if (!underline->composeInto(canvas.data(), pixelsWide, pixelsHigh, scale, t)) return false;
+  }
+  return true;
 }
 
 // Draws every cell's node as a visit would: the characters on whole pixels composed on the CPU
@@ -800,10 +838,25 @@ void RichTextLabel::render() {
   if (engine::GLView* view = engine::Director::getInstance()->getOpenGLView()) {
     size.height = std::min(size.height, view->getFrameSize().height);
   }
+  const int pointsWide = static_cast<int>(size.width), pointsHigh = static_cast<int>(size.height);
+  // The picture is what a render texture of that size would hold. When every cell can be put into
+  // it on the CPU (characters and underlines on whole pixels), it is made there and uploaded
+  // once; otherwise the cells are drawn into a render texture and read back.
+  int pixelsWide = 0, pixelsHigh = 0;
+  std::vector<uint8_t> canvas;
+  engine::RenderTexture* rt = nullptr;
+  bool onCpu = false;
+  if (engine::RenderTexture::pixelSizeFor(pointsWide, pointsHigh, pixelsWide, pixelsHigh)) {
+    canvas.assign(size_t(pixelsWide) * size_t(pixelsHigh) * 4, 0);
+    onCpu = composeCells(cells, canvas, pixelsWide, pixelsHigh, static_cast<float>(pointsWide),
+                         static_cast<float>(pointsHigh));
+    if (!onCpu) {
+      std::vector<uint8_t>().swap(canvas);
+      rt = engine::RenderTexture::create(pointsWide, pointsHigh);
+    }
+  }
   // Made before anything else changes: when it cannot be made the previous picture and links stay.
-  engine::RenderTexture* rt =
-      engine::RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
-  if (rt == nullptr) {
+  if (!onCpu && rt == nullptr) {
     engine::log("RichTextLabel: no render texture of %gx%g points; the previous picture stays",
                 static_cast<double>(size.width), static_cast<double>(size.height));
     finish();
@@ -818,19 +871,29 @@ void RichTextLabel::render() {
     m_pLinkMenu->retain();
   }
   m_pLinkMenu->removeAllChildrenWithCleanup(true);
+  auto addLinkItems = [&] {
+    for (engine::Ref* r : *cells) {
+      auto* cell = static_cast<RTMutableAttributedCell*>(r);
+      if (cell->m_pLinkItem && cell->m_pNode && cell->m_pNode->isVisible()) m_pLinkMenu->addChild(cell->m_pLinkItem);
+    }
+  };
 
-  rt->begin();
-  drawCells(cells, rt->getPixelsWide(), rt->getPixelsHigh(), static_cast<float>(static_cast<int>(size.width)),
-            static_cast<float>(static_cast<int>(size.height)));
-  for (engine::Ref* r : *cells) {
-    auto* cell = static_cast<RTMutableAttributedCell*>(r);
-    if (cell->m_pLinkItem && cell->m_pNode && cell->m_pNode->isVisible()) m_pLinkMenu->addChild(cell->m_pLinkItem);
-  }
-  rt->end();
-
-  engine::Image* image = rt->getImage(true);
   auto* texture = new engine::Texture();
-  if (image == nullptr || !texture->initWithImage(image)) {
+  bool made = false;
+  if (onCpu) {
+    addLinkItems();
+    made = texture->initWithData(std::move(canvas), engine::PixelFormat::RGBA8888, pixelsWide, pixelsHigh,
+                                 Size(static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh)), true);
+  } else {
+    rt->begin();
+    drawCells(cells, rt->getPixelsWide(), rt->getPixelsHigh(), static_cast<float>(pointsWide),
+              static_cast<float>(pointsHigh));
+    addLinkItems();
+    rt->end();
+    engine::Image* image = rt->getImage(true);
+    made = image != nullptr && texture->initWithImage(image);
+  }
+  if (!made) {
     engine::log("RichTextLabel: the picture cannot be made; the previous picture stays");
     texture->release();
     finish();

@@ -125,6 +125,11 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
 
  private:
   // A sprite of one character (or of a whole text) in a font; null only when the texture fails.
+  // Puts every visible cell's node into `canvas` (rows from the top, premultiplied RGBA, all 0)
+  // as drawCells would draw it into a render texture of that size; false when some node needs GL
+  // (the canvas is then of no use).
+  bool composeCells(engine::ObjectArray* cells, std::vector<uint8_t>& canvas, int pixelsWide, int pixelsHigh,
+                    float pointsWide, float pointsHigh);
   void drawCells(engine::ObjectArray* cells, int pixelsWide, int pixelsHigh, float pointsWide, float pointsHigh);
   // Writes the character sprites that sit on whole pixels straight into `canvas` (rows from the
   // top, premultiplied RGBA) and returns them; the rest are drawn with GL.

@@ -39,12 +39,7 @@ RenderTexture::~RenderTexture() {
   if (m_pTexture) m_pTexture->release();
 }
 
-bool RenderTexture::initWithWidthAndHeight(int width, int height, PixelFormat format) {
-  if (!Node::init()) return false;
-  if (format != PixelFormat::RGBA8888) {
-    log("RenderTexture: only RGBA8888 can be drawn into (asked for %s)", Texture::stringForFormat(format));
-    return false;
-  }
+bool RenderTexture::pixelSizeFor(int width, int height, int& pixelsWide, int& pixelsHigh) {
   const float scale = contentScale();
   const double pw = double(width) * scale;
   const double ph = double(height) * scale;
@@ -53,8 +48,21 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, PixelFormat fo
     log("RenderTexture: cannot make %dx%d points (%.0fx%.0f pixels, maximum %d)", width, height, pw, ph, maxSize);
     return false;
   }
+  pixelsWide = static_cast<int>(pw);
+  pixelsHigh = static_cast<int>(ph);
+  return true;
+}
+
+bool RenderTexture::initWithWidthAndHeight(int width, int height, PixelFormat format) {
+  if (!Node::init()) return false;
+  if (format != PixelFormat::RGBA8888) {
+    log("RenderTexture: only RGBA8888 can be drawn into (asked for %s)", Texture::stringForFormat(format));
+    return false;
+  }
+  int pw = 0, ph = 0;
+  if (!pixelSizeFor(width, height, pw, ph)) return false;
   auto* texture = new Texture();
-  if (!texture->initEmpty(format, static_cast<int>(pw), static_cast<int>(ph))) {
+  if (!texture->initEmpty(format, pw, ph)) {
     texture->release();
     return false;
   }

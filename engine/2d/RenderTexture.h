@@ -43,6 +43,10 @@ class RenderTexture : public Node {
   ~RenderTexture() override;
 
   bool initWithWidthAndHeight(int width, int height, PixelFormat format);
+  // The texture's pixel size for a render texture of width x height points; false (logged) when
+  // there is none: a side of 0 or less, a pixel side below 1 or over the GL maximum texture size,
+  // or no GL context.
+  static bool pixelSizeFor(int width, int height, int& pixelsWide, int& pixelsHigh);
 
   // Draws go into the texture until end(). A begin while begun is refused (logged).
   void begin();

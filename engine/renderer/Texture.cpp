@@ -114,6 +114,24 @@ bool Texture::upload(const void* data, PixelFormat format, int w, int h) {
 
 bool Texture::initWithData(const void* data, size_t dataLen, PixelFormat format, int pixelsWide, int pixelsHigh,
                            const Size& contentSizeInPixels, bool premultipliedAlpha) {
+  if (!uploadData(data, dataLen, format, pixelsWide, pixelsHigh, contentSizeInPixels, premultipliedAlpha)) return false;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  m_vecReloadData.assign(bytes, bytes + size_t(pixelsWide) * size_t(pixelsHigh) * bitsPerPixelForFormat(format) / 8);
+  return true;
+}
+
+bool Texture::initWithData(std::vector<uint8_t>&& data, PixelFormat format, int pixelsWide, int pixelsHigh,
+                           const Size& contentSizeInPixels, bool premultipliedAlpha) {
+  if (!uploadData(data.data(), data.size(), format, pixelsWide, pixelsHigh, contentSizeInPixels, premultipliedAlpha)) {
+    return false;
+  }
+  data.resize(size_t(pixelsWide) * size_t(pixelsHigh) * bitsPerPixelForFormat(format) / 8);
+  m_vecReloadData = std::move(data);
+  return true;
+}
+
+bool Texture::uploadData(const void* data, size_t dataLen, PixelFormat format, int pixelsWide, int pixelsHigh,
+                         const Size& contentSizeInPixels, bool premultipliedAlpha) {
   size_t needed = size_t(std::max(pixelsWide, 0)) * size_t(std::max(pixelsHigh, 0)) * bitsPerPixelForFormat(format) / 8;
   if (pixelsWide <= 0 || pixelsHigh <= 0 || pixelsWide > kMaxImageDimension || pixelsHigh > kMaxImageDimension ||
       data == nullptr || dataLen < needed) {
@@ -130,8 +148,6 @@ bool Texture::initWithData(const void* data, size_t dataLen, PixelFormat format,
   m_bHasPremultipliedAlpha = premultipliedAlpha;
   m_strSourcePath.clear();
   m_bReloadEmpty = false;
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  m_vecReloadData.assign(bytes, bytes + needed);
   return true;
 }
 

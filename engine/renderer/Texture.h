@@ -48,6 +48,9 @@ class Texture : public Ref {
   // False (logged) for bad sizes or without a GL context.
   bool initWithData(const void* data, size_t dataLen, PixelFormat format, int pixelsWide, int pixelsHigh,
                     const Size& contentSizeInPixels, bool premultipliedAlpha = false);
+  // The same with pixels it keeps (as the copy a reload uploads) instead of copying them.
+  bool initWithData(std::vector<uint8_t>&& data, PixelFormat format, int pixelsWide, int pixelsHigh,
+                    const Size& contentSizeInPixels, bool premultipliedAlpha = false);
   // Uploads a decoded picture; `sourcePath` (the full path it was read from) is what reload
   // reads again.
   bool initWithImageData(const ImageData& image, const std::string& sourcePath);
@@ -101,6 +104,9 @@ class Texture : public Ref {
 
  private:
   bool upload(const void* data, PixelFormat format, int w, int h);
+  // initWithData without the copy of the pixels.
+  bool uploadData(const void* data, size_t dataLen, PixelFormat format, int pixelsWide, int pixelsHigh,
+                  const Size& contentSizeInPixels, bool premultipliedAlpha);
   void releaseName();
 
   GLuint m_uName = 0;
