@@ -37,6 +37,7 @@ void RTMutableAttributedCell::addComponent(RTComponent* component) {
 
 void RTMutableAttributedCell::setNode(engine::Node* node) {
   if (node == m_pNode) return;
+  m_nGlyphSprite = -1;
   if (node) node->retain();
   if (m_pNode) m_pNode->release();
   m_pNode = node;

@@ -35,6 +35,9 @@ class RTMutableAttributedCell : public engine::Ref {
   engine::ObjectArray* m_pComponents = nullptr;  // retained
   engine::Node* m_pNode = nullptr;               // retained
   engine::MenuItem* m_pLinkItem = nullptr;       // retained
+  // While a label renders: which of its character pictures the node shows (-1: none, or not
+  // known); setNode forgets it.
+  int32_t m_nGlyphSprite = -1;
 };
 
 }  // namespace Engine

@@ -272,12 +272,13 @@ Color3B RichTextLabel::applyColor(const std::string& value) const {
 // [SECTION] Styles -----------------------------------------------------------------------------------
 
 engine::Sprite* RichTextLabel::textSprite(const std::string& text, const std::string& fontName, float fontSize,
-                                          const Color3B& color) {
+                                          const Color3B& color, int32_t* glyphSprite) {
+  if (glyphSprite) *glyphSprite = -1;
   // A line break has no picture: an empty sprite, given the line's height by the callers.
   if (text == "\n") return engine::Sprite::create();
   const std::string& shown = text;
   const float pixels = fontSize * contentScale();
-  if (!m_bRendering) {
+  if (!m_bRendering || shown.size() >= sizeof(GlyphKey::character)) {
     auto* texture = new engine::Texture();
     if (!texture->initWithString(shown, fontName, pixels, Size::ZERO, TextHAlignment::LEFT, TextVAlignment::TOP)) {
       texture->release();
@@ -290,11 +291,18 @@ engine::Sprite* RichTextLabel::textSprite(const std::string& text, const std::st
   }
   // During a rendering: the character's picture is rendered once per font and size, and the
   // sprite gets its atlas texture once every character is known (packGlyphPictures).
-  std::string key;
-  key.reserve(fontName.size() + shown.size() + 1 + sizeof pixels);
-  key.append(fontName).push_back('\n');
-  key.append(reinterpret_cast<const char*>(&pixels), sizeof pixels);
-  key.append(shown);
+  GlyphKey key;
+  key.pixels = pixels;
+  std::memcpy(key.character, shown.data(), std::min(shown.size(), sizeof key.character - 1));
+  // A rendering uses few fonts: the one of the previous character first.
+  if (m_nLastFont < m_vecGlyphFonts.size() && m_vecGlyphFonts[m_nLastFont] == fontName) {
+    key.font = static_cast<uint32_t>(m_nLastFont);
+  } else {
+    auto font = std::find(m_vecGlyphFonts.begin(), m_vecGlyphFonts.end(), fontName);
+    if (font == m_vecGlyphFonts.end()) font = m_vecGlyphFonts.insert(font, fontName);
+    m_nLastFont = static_cast<size_t>(font - m_vecGlyphFonts.begin());
+    key.font = static_cast<uint32_t>(m_nLastFont);
+  }
   size_t index;
   auto it = m_mapGlyphIndex.find(key);
   if (it != m_mapGlyphIndex.end()) {
@@ -312,7 +320,7 @@ engine::Sprite* RichTextLabel::textSprite(const std::string& text, const std::st
     if (glyph.bitmap.width <= 0 || glyph.bitmap.height <= 0) return nullptr;
     index = m_vecGlyphs.size();
     m_vecGlyphs.push_back(std::move(glyph));
-    m_mapGlyphIndex.emplace(std::move(key), index);
+    m_mapGlyphIndex.emplace(key, index);
   }
   engine::Sprite* sprite = engine::Sprite::create();
   if (sprite == nullptr) return nullptr;
@@ -320,6 +328,7 @@ engine::Sprite* RichTextLabel::textSprite(const std::string& text, const std::st
   const engine::TextBitmap& bitmap = m_vecGlyphs[index].bitmap;
   sprite->setContentSize(Size(static_cast<float>(bitmap.width) / scale, static_cast<float>(bitmap.height) / scale));
   sprite->setColor(color);
+  if (glyphSprite) *glyphSprite = static_cast<int32_t>(m_vecGlyphSprites.size());
   m_vecGlyphSprites.emplace_back(sprite, index);
   return sprite;
 }
@@ -462,11 +471,13 @@ void RichTextLabel::applyStyle(engine::ObjectArray* cells) {
 }
 
 void RichTextLabel::applyDefaultStyle(RTMutableAttributedCell* cell) {
-  engine::Sprite* sprite = textSprite(cellText(cell), m_strFontName, m_fFontSize, m_tTextColor);
+  int32_t glyphSprite = -1;
+  engine::Sprite* sprite = textSprite(cellText(cell), m_strFontName, m_fFontSize, m_tTextColor, &glyphSprite);
   if (sprite == nullptr) sprite = engine::Sprite::create();
   sprite->setAnchorPoint(engine::Vec2(0, 0));
   if (sprite->getContentSize().height == 0) sprite->setContentSize(Size(sprite->getContentSize().width, m_fFontSize));
   cell->setNode(sprite);
+  cell->m_nGlyphSprite = glyphSprite;
 }
 
 void RichTextLabel::applyFontStyle(const RTAttributes& attributes, RTMutableAttributedCell* cell) {
@@ -483,11 +494,13 @@ void RichTextLabel::applyFontStyle(const RTAttributes& attributes, RTMutableAttr
       font = withoutQuotes(a.second);
     }
   }
-  engine::Sprite* sprite = textSprite(cellText(cell), font, size, color);
+  int32_t glyphSprite = -1;
+  engine::Sprite* sprite = textSprite(cellText(cell), font, size, color, &glyphSprite);
   if (sprite == nullptr) sprite = engine::Sprite::create();
   sprite->setAnchorPoint(engine::Vec2(0, 0));
   if (sprite->getContentSize().height == 0) sprite->setContentSize(Size(sprite->getContentSize().width, m_fFontSize));
   cell->setNode(sprite);
+  cell->m_nGlyphSprite = glyphSprite;
 }
 
 void RichTextLabel::applyLinkStyle(const RTAttributes& attributes, RTMutableAttributedCell* cell) {
@@ -628,83 +641,121 @@ Size RichTextLabel::updateFrame(engine::ObjectArray* cells) {
 
 // [SECTION] Rendering --------------------------------------------------------------------------------
 
-std::vector<engine::Sprite*> RichTextLabel::composeGlyphs(std::vector<uint8_t>& canvas, int pixelsWide,
-                                                          int pixelsHigh, float pixelsPerPointX,
-                                                          float pixelsPerPointY) {
-  std::vector<engine::Sprite*> composed;
-  composed.reserve(m_vecGlyphSprites.size());
-  uint8_t scaleR[256], scaleG[256], scaleB[256], scaleA[256];
-  engine::Color4B tableColour;
-  bool haveTables = false;
-  auto whole = [](float v, int& out) {
-    const float r = std::round(v);
-    if (std::fabs(v - r) > 1e-3f) return false;
-    out = static_cast<int>(r);
-    return true;
-  };
-  for (auto& [sprite, index] : m_vecGlyphSprites) {
-    const GlyphPicture& g = m_vecGlyphs[index];
-    if (g.texture == nullptr || g.blank || !sprite->isVisible() || sprite->getTexture() != g.texture) continue;
-    if (sprite->getScaleX() != 1.0f || sprite->getScaleY() != 1.0f || sprite->getRotation() != 0.0f ||
-        sprite->getParent() != nullptr) {
-      continue;
-    }
-    const engine::AffineTransform t = sprite->nodeToParentTransform();
-    const engine::V2F_C4B_T2F_Quad& q = sprite->getQuad();
-    const engine::Vec2 bl = t.applyToPoint(q.bl.vertices), tr = t.applyToPoint(q.tr.vertices);
-    int x0, y0, x1, y1;
-    if (!whole(bl.x * pixelsPerPointX, x0) || !whole(bl.y * pixelsPerPointY, y0) ||
-        !whole(tr.x * pixelsPerPointX, x1) || !whole(tr.y * pixelsPerPointY, y1)) {
-      continue;
-    }
-    const int gw = g.bitmap.width, gh = g.bitmap.height;
-    if (x1 - x0 != gw || y1 - y0 != gh || x0 < 0 || y0 < 0 || x1 > pixelsWide || y1 > pixelsHigh) continue;
-    const engine::Color4B c = q.bl.colors;
-    if (!(c == q.br.colors) || !(c == q.tl.colors) || !(c == q.tr.colors)) continue;
-    // What the blend of a premultiplied coverage texture tinted by the vertex colour gives on the
-    // cleared picture (cells never overlap); neighbours mostly share their colour.
-    if (!haveTables || !(c == tableColour)) {
-      for (int v = 0; v < 256; ++v) {
-        scaleR[v] = static_cast<uint8_t>((v * c.r + 127) / 255);
-        scaleG[v] = static_cast<uint8_t>((v * c.g + 127) / 255);
-        scaleB[v] = static_cast<uint8_t>((v * c.b + 127) / 255);
-        scaleA[v] = static_cast<uint8_t>((v * c.a + 127) / 255);
-      }
-      tableColour = c;
-      haveTables = true;
-    }
-    const int top = pixelsHigh - y1;  // canvas rows run from the top
-    for (int row = 0; row < gh; ++row) {
-      const uint8_t* src = g.bitmap.pixels.data() + size_t(row) * size_t(gw) * 2;
-      uint8_t* dst = canvas.data() + (size_t(top + row) * size_t(pixelsWide) + size_t(x0)) * 4;
-      for (int x = 0; x < gw; ++x) {
-        const uint8_t v = src[x * 2 + 1];
-        dst[x * 4 + 0] = scaleR[v];
-        dst[x * 4 + 1] = scaleG[v];
-        dst[x * 4 + 2] = scaleB[v];
-        dst[x * 4 + 3] = scaleA[v];
-      }
-    }
-    composed.push_back(sprite);
-  }
-  return composed;
+namespace {
+
+// A picture made on the CPU as a render texture of its size would hold it.
+struct Canvas {
+  std::vector<uint8_t> rgba;  // premultiplied, rows from the top
+  int wide = 0, high = 0;     // pixels
+  float perPointX = 1, perPointY = 1;
+  // The tinted coverage of the colour last used, as premultiplied RGBA pixels.
+  uint32_t tinted[256] = {};
+  engine::Color4B tint;
+  bool haveTint = false;
+};
+
+bool wholePixel(float v, int& out) {
+  const float r = std::round(v);
+  if (std::fabs(v - r) > 1e-3f) return false;
+  out = static_cast<int>(r);
+  return true;
 }
 
-bool RichTextLabel::composeCells(engine::ObjectArray* cells, std::vector<uint8_t>& canvas, int pixelsWide,
+// Blends a character sprite (its coverage picture tinted by its vertex colour, premultiplied, as
+// GL_ONE, GL_ONE_MINUS_SRC_ALPHA) into the canvas when it shows its picture pixel for pixel;
+// false, with nothing written, when it needs GL.
+bool composeGlyph(Canvas& canvas, engine::Sprite* sprite, const engine::TextBitmap& bitmap) {
+  if (sprite->getScaleX() != 1.0f || sprite->getScaleY() != 1.0f || sprite->getRotation() != 0.0f ||
+      sprite->getParent() != nullptr) {
+    return false;
+  }
+  const engine::AffineTransform t = sprite->nodeToParentTransform();
+  const engine::V2F_C4B_T2F_Quad& q = sprite->getQuad();
+  const engine::Vec2 bl = t.applyToPoint(q.bl.vertices), tr = t.applyToPoint(q.tr.vertices);
+  int x0, y0, x1, y1;
+  if (!wholePixel(bl.x * canvas.perPointX, x0) || !wholePixel(bl.y * canvas.perPointY, y0) ||
+      !wholePixel(tr.x * canvas.perPointX, x1) || !wholePixel(tr.y * canvas.perPointY, y1)) {
+    return false;
+  }
+  const int gw = bitmap.width, gh = bitmap.height;
+  if (x1 - x0 != gw || y1 - y0 != gh || x0 < 0 || y0 < 0 || x1 > canvas.wide || y1 > canvas.high) return false;
+  const engine::Color4B c = q.bl.colors;
+  if (!(c == q.br.colors) || !(c == q.tl.colors) || !(c == q.tr.colors)) return false;
+  if (!canvas.haveTint || !(c == canvas.tint)) {
+    for (uint32_t v = 0; v < 256; ++v) {
+      const uint8_t px[4] = {static_cast<uint8_t>((v * c.r + 127) / 255), static_cast<uint8_t>((v * c.g + 127) / 255),
+                             static_cast<uint8_t>((v * c.b + 127) / 255), static_cast<uint8_t>((v * c.a + 127) / 255)};
+      std::memcpy(&canvas.tinted[v], px, 4);
+    }
+    canvas.tint = c;
+    canvas.haveTint = true;
+  }
+  const int top = canvas.high - y1;  // canvas rows run from the top
+  for (int row = 0; row < gh; ++row) {
+    const uint8_t* src = bitmap.pixels.data() + size_t(row) * size_t(gw) * 2 + 1;  // the coverage bytes
+    uint8_t* dst = canvas.rgba.data() + (size_t(top + row) * size_t(canvas.wide) + size_t(x0)) * 4;
+    for (int x = 0; x < gw; ++x, dst += 4) {
+      const uint8_t v = src[size_t(x) * 2];
+      if (v == 0) continue;
+      uint32_t under;
+      std::memcpy(&under, dst, 4);
+      uint32_t out = canvas.tinted[v];
+      if (under != 0) {
+        // Over what is there already (cells do not overlap, but a picture never loses a pixel).
+        uint8_t o[4], u[4];
+        std::memcpy(o, &out, 4);
+        std::memcpy(u, &under, 4);
+        const unsigned keep = 255u - o[3];
+        for (int k = 0; k < 4; ++k) o[k] = static_cast<uint8_t>(std::min(255u, o[k] + (u[k] * keep + 127) / 255));
+        std::memcpy(&out, o, 4);
+      }
+      std::memcpy(dst, &out, 4);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+const engine::TextBitmap* RichTextLabel::glyphOf(const RTMutableAttributedCell* cell) const {
+  const int32_t k = cell->m_nGlyphSprite;
+  if (k < 0 || static_cast<size_t>(k) >= m_vecGlyphSprites.size()) return nullptr;
+  const auto& [sprite, index] = m_vecGlyphSprites[size_t(k)];
+  const GlyphPicture& g = m_vecGlyphs[index];
+  // Only a sprite that still shows its atlas picture.
+  if (sprite != cell->m_pNode || g.texture == nullptr || g.blank || sprite->getTexture() != g.texture) return nullptr;
+  return &g.bitmap;
+}
+
+bool RichTextLabel::composeCells(engine::ObjectArray* cells, std::vector<uint8_t>& rgba, int pixelsWide,
                                  int pixelsHigh, float pointsWide, float pointsHigh) {
   const float scale = contentScale();
-  const float perPointX = pixelsWide / pointsWide, perPointY = pixelsHigh / pointsHigh;
-  if (std::fabs(perPointX - scale) > 1e-4f || std::fabs(perPointY - scale) > 1e-4f) return false;
-  std::vector<engine::Sprite*> composed = composeGlyphs(canvas, pixelsWide, pixelsHigh, perPointX, perPointY);
-  std::sort(composed.begin(), composed.end());
-  // Everything else must be a sprite with nothing to draw or an underline on whole pixels.
+  Canvas canvas;
+  canvas.wide = pixelsWide;
+  canvas.high = pixelsHigh;
+  canvas.perPointX = pixelsWide / pointsWide;
+  canvas.perPointY = pixelsHigh / pointsHigh;
+  if (std::fabs(canvas.perPointX - scale) > 1e-4f || std::fabs(canvas.perPointY - scale) > 1e-4f) return false;
+  canvas.rgba = std::move(rgba);
+  struct Restore {
+    Canvas& c;
+    std::vector<uint8_t>& out;
+    ~Restore() { out = std::move(c.rgba); }
+  } restore{canvas, rgba};
+  // The characters, then every underline (as the GL drawing orders them); everything else must be
+  // a sprite with nothing to draw.
   std::vector<std::pair<const RTUnderline*, engine::AffineTransform>> underlines;
   for (engine::Ref* r : *cells) {
-    engine::Node* node = static_cast<RTMutableAttributedCell*>(r)->m_pNode;
+    auto* cell = static_cast<RTMutableAttributedCell*>(r);
+    engine::Node* node = cell->m_pNode;
     if (node == nullptr || !node->isVisible()) continue;
     auto* sprite = dynamic_cast<engine::Sprite*>(node);
     if (sprite == nullptr) return false;
-    if (sprite->getTexture() && !std::binary_search(composed.begin(), composed.end(), sprite)) return false;
+    if (const engine::TextBitmap* glyph = glyphOf(cell)) {
+      if (!composeGlyph(canvas, sprite, *glyph)) return false;
+    } else if (sprite->getTexture()) {
+      return false;
+    }
     if (sprite->getChildren().empty()) continue;
     const engine::AffineTransform t = sprite->nodeToParentTransform();
     for (engine::Node* child : sprite->getChildren()) {
@@ -714,9 +765,8 @@ bool RichTextLabel::composeCells(engine::ObjectArray* cells, std::vector<uint8_t
       underlines.emplace_back(underline, t);
     }
   }
-  // After all the characters, as the GL drawing draws them.
   for (auto& [underline, t] : underlines) {
-    if (!underline->composeInto(canvas.data(), pixelsWide, pixelsHigh, scale, t)) return false;
+    if (!underline->composeInto(canvas.rgba.data(), pixelsWide, pixelsHigh, scale, t)) return false;
   }
   return true;
 }
@@ -726,15 +776,29 @@ bool RichTextLabel::composeCells(engine::ObjectArray* cells, std::vector<uint8_t
 // not overlap, so only the children (underlines) must come after the characters.
 void RichTextLabel::drawCells(engine::ObjectArray* cells, int pixelsWide, int pixelsHigh, float pointsWide,
                               float pointsHigh) {
-  std::vector<engine::Sprite*> composed;
+  std::vector<bool> composed(cells->count(), false);
   if (pixelsWide > 0 && pixelsHigh > 0 && pointsWide > 0 && pointsHigh > 0) {
-    std::vector<uint8_t> canvas(size_t(pixelsWide) * size_t(pixelsHigh) * 4, 0);
-    composed = composeGlyphs(canvas, pixelsWide, pixelsHigh, pixelsWide / pointsWide, pixelsHigh / pointsHigh);
-    if (!composed.empty()) {
+    Canvas canvas;
+    canvas.rgba.assign(size_t(pixelsWide) * size_t(pixelsHigh) * 4, 0);
+    canvas.wide = pixelsWide;
+    canvas.high = pixelsHigh;
+    canvas.perPointX = pixelsWide / pointsWide;
+    canvas.perPointY = pixelsHigh / pointsHigh;
+    bool any = false;
+    size_t i = 0;
+    for (engine::Ref* r : *cells) {
+      auto* cell = static_cast<RTMutableAttributedCell*>(r);
+      const engine::TextBitmap* glyph = cell->m_pNode && cell->m_pNode->isVisible() ? glyphOf(cell) : nullptr;
+      if (glyph && composeGlyph(canvas, static_cast<engine::Sprite*>(cell->m_pNode), *glyph)) {
+        composed[i] = true;
+        any = true;
+      }
+      ++i;
+    }
+    if (any) {
       auto* texture = new engine::Texture();
-      if (texture->initWithData(canvas.data(), canvas.size(), engine::PixelFormat::RGBA8888, pixelsWide,
-                                pixelsHigh, Size(static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh)),
-                                true)) {
+      if (texture->initWithData(std::move(canvas.rgba), engine::PixelFormat::RGBA8888, pixelsWide, pixelsHigh,
+                                Size(static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh)), true)) {
         engine::Sprite* picture = engine::Sprite::createWithTexture(texture);
         if (picture) {
           picture->setAnchorPoint(engine::Vec2(0, 0));
@@ -744,14 +808,13 @@ void RichTextLabel::drawCells(engine::ObjectArray* cells, int pixelsWide, int pi
           picture->setBlendFunc(engine::BlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA});
           picture->visit();
         } else {
-          composed.clear();
+          composed.assign(composed.size(), false);
         }
       } else {
-        composed.clear();
+        composed.assign(composed.size(), false);
       }
       texture->release();
     }
-    std::sort(composed.begin(), composed.end());
   }
   struct Group {
     engine::Texture* texture;
@@ -761,7 +824,9 @@ void RichTextLabel::drawCells(engine::ObjectArray* cells, int pixelsWide, int pi
   };
   std::vector<Group> groups;
   std::vector<std::pair<engine::Node*, engine::AffineTransform>> after;
+  size_t i = 0;
   for (engine::Ref* r : *cells) {
+    const bool done = composed[i++];
     engine::Node* node = static_cast<RTMutableAttributedCell*>(r)->m_pNode;
     if (node == nullptr || !node->isVisible()) continue;
     auto* sprite = dynamic_cast<engine::Sprite*>(node);
@@ -770,7 +835,6 @@ void RichTextLabel::drawCells(engine::ObjectArray* cells, int pixelsWide, int pi
       continue;
     }
     const engine::AffineTransform t = sprite->nodeToParentTransform();
-    const bool done = std::binary_search(composed.begin(), composed.end(), sprite);
     if (!done && sprite->getTexture() && sprite->getShaderProgram()) {
       Group* group = nullptr;
       for (Group& g : groups) {
@@ -833,6 +897,8 @@ void RichTextLabel::render() {
     m_vecGlyphs.clear();
     m_mapGlyphIndex.clear();
     m_vecGlyphSprites.clear();
+    m_vecGlyphFonts.clear();
+    m_nLastFont = 0;
     cells->release();
   };
   if (engine::GLView* view = engine::Director::getInstance()->getOpenGLView()) {

@@ -31,6 +31,7 @@
 #include "engine/2d/TextLabel.h"
 #include "engine/renderer/Font.h"
 
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -131,12 +132,11 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
   bool composeCells(engine::ObjectArray* cells, std::vector<uint8_t>& canvas, int pixelsWide, int pixelsHigh,
                     float pointsWide, float pointsHigh);
   void drawCells(engine::ObjectArray* cells, int pixelsWide, int pixelsHigh, float pointsWide, float pointsHigh);
-  // Writes the character sprites that sit on whole pixels straight into `canvas` (rows from the
-  // top, premultiplied RGBA) and returns them; the rest are drawn with GL.
-  std::vector<engine::Sprite*> composeGlyphs(std::vector<uint8_t>& canvas, int pixelsWide, int pixelsHigh,
-                                             float pixelsPerPointX, float pixelsPerPointY);
+  // The picture of the character a cell's node shows from the rendering's atlas, or null.
+  const engine::TextBitmap* glyphOf(const RTMutableAttributedCell* cell) const;
+  // `glyphSprite`, when given, becomes the character sprite's index in m_vecGlyphSprites (-1 none).
   engine::Sprite* textSprite(const std::string& text, const std::string& fontName, float fontSize,
-                             const engine::Color3B& color);
+                             const engine::Color3B& color, int32_t* glyphSprite = nullptr);
   // The character pictures of the rendering under way: each distinct character in one font and
   // size is rendered once; the character sprites get their texture when all are known, packed
   // into as few atlas textures as fit (one for a usual text), so the cells draw in one call.
@@ -147,7 +147,26 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
     bool blank = false;  // no coverage anywhere
   };
   void packGlyphPictures();
-  std::unordered_map<std::string, size_t> m_mapGlyphIndex;
+  struct GlyphKey {
+    uint32_t font = 0;  // index in m_vecGlyphFonts
+    float pixels = 0;
+    char character[8] = {};
+    bool operator==(const GlyphKey& o) const {
+      return font == o.font && pixels == o.pixels && std::memcmp(character, o.character, sizeof character) == 0;
+    }
+  };
+  struct GlyphKeyHash {
+    size_t operator()(const GlyphKey& k) const {
+      uint64_t c;
+      std::memcpy(&c, k.character, sizeof c);
+      uint32_t p;
+      std::memcpy(&p, &k.pixels, sizeof p);
+      return std::hash<uint64_t>()(c * 0x9E3779B97F4A7C15ull ^ (uint64_t(k.font) << 32 | p));
+    }
+  };
+  std::unordered_map<GlyphKey, size_t, GlyphKeyHash> m_mapGlyphIndex;
+  std::vector<std::string> m_vecGlyphFonts;  // the font names of the rendering's characters
+  size_t m_nLastFont = 0;
   std::vector<GlyphPicture> m_vecGlyphs;
   std::vector<std::pair<engine::Sprite*, size_t>> m_vecGlyphSprites;  // owned by the cells
   bool m_bRendering = false;

@@ -262,12 +262,15 @@ GLProgram* ShaderCache::defaultProgram(const std::string& key) {
 }
 
 GLProgram* ShaderCache::renderModeProgram(int mode) {
-  return defaultProgram(mode == 1 ? kShaderPositionTextureColorGray : kShaderPositionTextureColor);
+  GLProgram*& known = m_pRenderModePrograms[mode == 1 ? 1 : 0];
+  if (known == nullptr) known = defaultProgram(mode == 1 ? kShaderPositionTextureColorGray : kShaderPositionTextureColor);
+  return known;
 }
 
 void ShaderCache::addProgram(GLProgram* program, const std::string& key) {
   if (program == nullptr) return;
   program->retain();
+  m_pRenderModePrograms[0] = m_pRenderModePrograms[1] = nullptr;
   auto it = m_mapPrograms.find(key);
   if (it != m_mapPrograms.end()) {
     it->second->release();

@@ -77,6 +77,8 @@ class ShaderCache {
   ~ShaderCache();
 
   std::map<std::string, GLProgram*> m_mapPrograms;
+  // renderModeProgram's answers (every sprite asks), forgotten whenever a program is added.
+  GLProgram* m_pRenderModePrograms[2] = {nullptr, nullptr};
 };
 
 }  // namespace engine
