@@ -357,7 +357,20 @@ void RichTextLabel::packGlyphPictures() {
   };
   for (size_t i = 0; i < m_vecGlyphs.size(); ++i) {
     GlyphPicture& g = m_vecGlyphs[i];
-    g.blank = std::all_of(g.bitmap.pixels.begin(), g.bitmap.pixels.end(), [](uint8_t b) { return b == 0; });
+    g.blank = true;
+    int ink[4] = {g.bitmap.width, g.bitmap.height, 0, 0};
+    for (int row = 0; row < g.bitmap.height; ++row) {
+      const uint8_t* px = g.bitmap.pixels.data() + size_t(row) * size_t(g.bitmap.width) * 2;
+      for (int col = 0; col < g.bitmap.width; ++col) {
+        if (px[col * 2] == 0 && px[col * 2 + 1] == 0) continue;
+        g.blank = false;
+        ink[0] = std::min(ink[0], col);
+        ink[1] = std::min(ink[1], row);
+        ink[2] = std::max(ink[2], col + 1);
+        ink[3] = std::max(ink[3], row + 1);
+      }
+    }
+    if (!g.blank) std::copy(ink, ink + 4, g.ink);
     const int w = g.bitmap.width + 2, h = g.bitmap.height + 2;
     if (w > atlasWidth || h > maxSize) {
       // Alone in a texture of exactly its size, as a character texture of its own.
@@ -652,6 +665,9 @@ struct Canvas {
   uint32_t tinted[256] = {};
   engine::Color4B tint;
   bool haveTint = false;
+  // For each row (from the top), the column after the last pixel written so far: pixels from
+  // there on are still clear.
+  std::vector<int> rowEnd;
 };
 
 bool wholePixel(float v, int& out) {
@@ -664,7 +680,7 @@ bool wholePixel(float v, int& out) {
 // Blends a character sprite (its coverage picture tinted by its vertex colour, premultiplied, as
 // GL_ONE, GL_ONE_MINUS_SRC_ALPHA) into the canvas when it shows its picture pixel for pixel;
 // false, with nothing written, when it needs GL.
-bool composeGlyph(Canvas& canvas, engine::Sprite* sprite, const engine::TextBitmap& bitmap) {
+bool composeGlyph(Canvas& canvas, engine::Sprite* sprite, const engine::TextBitmap& bitmap, const int ink[4]) {
   if (sprite->getScaleX() != 1.0f || sprite->getScaleY() != 1.0f || sprite->getRotation() != 0.0f ||
       sprite->getParent() != nullptr) {
     return false;
@@ -690,16 +706,23 @@ bool composeGlyph(Canvas& canvas, engine::Sprite* sprite, const engine::TextBitm
     canvas.tint = c;
     canvas.haveTint = true;
   }
+  // Only where the picture has coverage (nothing blended over the rest leaves it as it is).
   const int top = canvas.high - y1;  // canvas rows run from the top
-  for (int row = 0; row < gh; ++row) {
+  for (int row = ink[1]; row < ink[3]; ++row) {
     const uint8_t* src = bitmap.pixels.data() + size_t(row) * size_t(gw) * 2 + 1;  // the coverage bytes
-    uint8_t* dst = canvas.rgba.data() + (size_t(top + row) * size_t(canvas.wide) + size_t(x0)) * 4;
-    for (int x = 0; x < gw; ++x, dst += 4) {
-      const uint8_t v = src[size_t(x) * 2];
-      if (v == 0) continue;
+    uint8_t* dst = canvas.rgba.data() + (size_t(top + row) * size_t(canvas.wide) + size_t(x0 + ink[0])) * 4;
+    int& end = canvas.rowEnd[size_t(top + row)];
+    if (x0 + ink[0] >= end) {
+      // Clear pixels: the tinted coverage as it is.
+      for (int x = ink[0]; x < ink[2]; ++x, dst += 4) std::memcpy(dst, &canvas.tinted[src[size_t(x) * 2]], 4);
+      end = x0 + ink[2];
+      continue;
+    }
+    end = std::max(end, x0 + ink[2]);
+    for (int x = ink[0]; x < ink[2]; ++x, dst += 4) {
+      uint32_t out = canvas.tinted[src[size_t(x) * 2]];
       uint32_t under;
       std::memcpy(&under, dst, 4);
-      uint32_t out = canvas.tinted[v];
       if (under != 0) {
         // Over what is there already (cells do not overlap, but a picture never loses a pixel).
         uint8_t o[4], u[4];
@@ -717,14 +740,14 @@ bool composeGlyph(Canvas& canvas, engine::Sprite* sprite, const engine::TextBitm
 
 }  // namespace
 
-const engine::TextBitmap* RichTextLabel::glyphOf(const RTMutableAttributedCell* cell) const {
+const RichTextLabel::GlyphPicture* RichTextLabel::glyphOf(const RTMutableAttributedCell* cell) const {
   const int32_t k = cell->m_nGlyphSprite;
   if (k < 0 || static_cast<size_t>(k) >= m_vecGlyphSprites.size()) return nullptr;
   const auto& [sprite, index] = m_vecGlyphSprites[size_t(k)];
   const GlyphPicture& g = m_vecGlyphs[index];
   // Only a sprite that still shows its atlas picture.
   if (sprite != cell->m_pNode || g.texture == nullptr || g.blank || sprite->getTexture() != g.texture) return nullptr;
-  return &g.bitmap;
+  return &g;
 }
 
 bool RichTextLabel::composeCells(engine::ObjectArray* cells, std::vector<uint8_t>& rgba, int pixelsWide,
@@ -737,6 +760,7 @@ bool RichTextLabel::composeCells(engine::ObjectArray* cells, std::vector<uint8_t
   canvas.perPointY = pixelsHigh / pointsHigh;
   if (std::fabs(canvas.perPointX - scale) > 1e-4f || std::fabs(canvas.perPointY - scale) > 1e-4f) return false;
   canvas.rgba = std::move(rgba);
+  canvas.rowEnd.assign(size_t(pixelsHigh), 0);
   struct Restore {
     Canvas& c;
     std::vector<uint8_t>& out;
@@ -751,8 +775,8 @@ bool RichTextLabel::composeCells(engine::ObjectArray* cells, std::vector<uint8_t
     if (node == nullptr || !node->isVisible()) continue;
     auto* sprite = dynamic_cast<engine::Sprite*>(node);
     if (sprite == nullptr) return false;
-    if (const engine::TextBitmap* glyph = glyphOf(cell)) {
-      if (!composeGlyph(canvas, sprite, *glyph)) return false;
+    if (const GlyphPicture* glyph = glyphOf(cell)) {
+      if (!composeGlyph(canvas, sprite, glyph->bitmap, glyph->ink)) return false;
     } else if (sprite->getTexture()) {
       return false;
     }
@@ -780,6 +804,7 @@ void RichTextLabel::drawCells(engine::ObjectArray* cells, int pixelsWide, int pi
   if (pixelsWide > 0 && pixelsHigh > 0 && pointsWide > 0 && pointsHigh > 0) {
     Canvas canvas;
     canvas.rgba.assign(size_t(pixelsWide) * size_t(pixelsHigh) * 4, 0);
+    canvas.rowEnd.assign(size_t(pixelsHigh), 0);
     canvas.wide = pixelsWide;
     canvas.high = pixelsHigh;
     canvas.perPointX = pixelsWide / pointsWide;
@@ -788,8 +813,8 @@ void RichTextLabel::drawCells(engine::ObjectArray* cells, int pixelsWide, int pi
     size_t i = 0;
     for (engine::Ref* r : *cells) {
       auto* cell = static_cast<RTMutableAttributedCell*>(r);
-      const engine::TextBitmap* glyph = cell->m_pNode && cell->m_pNode->isVisible() ? glyphOf(cell) : nullptr;
-      if (glyph && composeGlyph(canvas, static_cast<engine::Sprite*>(cell->m_pNode), *glyph)) {
+      const GlyphPicture* glyph = cell->m_pNode && cell->m_pNode->isVisible() ? glyphOf(cell) : nullptr;
+      if (glyph && composeGlyph(canvas, static_cast<engine::Sprite*>(cell->m_pNode), glyph->bitmap, glyph->ink)) {
         composed[i] = true;
         any = true;
       }

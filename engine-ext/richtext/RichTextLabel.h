@@ -133,7 +133,8 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
                     float pointsWide, float pointsHigh);
   void drawCells(engine::ObjectArray* cells, int pixelsWide, int pixelsHigh, float pointsWide, float pointsHigh);
   // The picture of the character a cell's node shows from the rendering's atlas, or null.
-  const engine::TextBitmap* glyphOf(const RTMutableAttributedCell* cell) const;
+  struct GlyphPicture;
+  const GlyphPicture* glyphOf(const RTMutableAttributedCell* cell) const;
   // `glyphSprite`, when given, becomes the character sprite's index in m_vecGlyphSprites (-1 none).
   engine::Sprite* textSprite(const std::string& text, const std::string& fontName, float fontSize,
                              const engine::Color3B& color, int32_t* glyphSprite = nullptr);
@@ -145,6 +146,7 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
     engine::Texture* texture = nullptr;  // its atlas (retained until the rendering ends)
     engine::Rect rectInPixels;
     bool blank = false;  // no coverage anywhere
+    int ink[4] = {0, 0, 0, 0};  // the columns and rows with coverage: x0, y0 (from the top), x1, y1 (past)
   };
   void packGlyphPictures();
   struct GlyphKey {
