@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine-ext/richtext/RTRange.h"
+#include "engine/base/BlockRecycler.h"
 #include "engine/base/ObjectArray.h"
 #include "engine/base/Ref.h"
 
@@ -18,6 +19,12 @@ class RTComponent;
 
 class RTMutableAttributedCell : public engine::Ref {
  public:
+  // A rendering makes one cell a character and drops them all at its end: their blocks are recycled.
+  static void* operator new(size_t size) { return engine::BlockRecycler<RTMutableAttributedCell, 4096>::allocate(size); }
+  static void operator delete(void* p, size_t size) {
+    engine::BlockRecycler<RTMutableAttributedCell, 4096>::release(p, size);
+  }
+
   static RTMutableAttributedCell* create();  // autoreleased
   ~RTMutableAttributedCell() override;
 

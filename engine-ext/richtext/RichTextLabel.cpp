@@ -200,13 +200,16 @@ void RichTextLabel::initMutableAttributedString(engine::ObjectArray* cells) {
   const std::string& plain = m_strPlainText;
   const int32_t size = static_cast<int32_t>(plain.size());
   std::vector<RTMutableAttributedCell*> made;
+  made.reserve(plain.size());
+  cells->reserve(cells->count() + plain.size());
   for (int32_t pos = 0; pos < size;) {
     char character[8] = {0};
     int32_t length = 0;
-    if (plain.compare(static_cast<size_t>(pos), 4, "&lt;") == 0) {
+    const bool entity = plain[size_t(pos)] == '&';
+    if (entity && plain.compare(static_cast<size_t>(pos), 4, "&lt;") == 0) {
       character[0] = '<';
       length = 4;
-    } else if (plain.compare(static_cast<size_t>(pos), 4, "&gt;") == 0) {
+    } else if (entity && plain.compare(static_cast<size_t>(pos), 4, "&gt;") == 0) {
       character[0] = '>';
       length = 4;
     } else {
@@ -289,8 +292,9 @@ engine::Sprite* RichTextLabel::textSprite(const std::string& text, const std::st
     if (sprite) sprite->setColor(color);
     return sprite;
   }
-  // During a rendering: the character's picture is rendered once per font and size, and the
-  // sprite gets its atlas texture once every character is known (packGlyphPictures).
+  // During a rendering: the character's picture is rendered once per font and size. The sprite
+  // gets an atlas texture only when the cells are drawn with GL (packGlyphPictures); until then
+  // it has the picture's size.
   GlyphKey key;
   key.pixels = pixels;
   std::memcpy(key.character, shown.data(), std::min(shown.size(), sizeof key.character - 1));
@@ -303,9 +307,24 @@ engine::Sprite* RichTextLabel::textSprite(const std::string& text, const std::st
     m_nLastFont = static_cast<size_t>(font - m_vecGlyphFonts.begin());
     key.font = static_cast<uint32_t>(m_nLastFont);
   }
+  // One-byte characters of the font and size of the previous character: straight from a table.
+  if (m_nLastFace >= m_vecGlyphFaces.size() || m_vecGlyphFaces[m_nLastFace].font != key.font ||
+      m_vecGlyphFaces[m_nLastFace].pixels != pixels) {
+    m_nLastFace = 0;
+    while (m_nLastFace < m_vecGlyphFaces.size() &&
+           (m_vecGlyphFaces[m_nLastFace].font != key.font || m_vecGlyphFaces[m_nLastFace].pixels != pixels)) {
+      ++m_nLastFace;
+    }
+    if (m_nLastFace == m_vecGlyphFaces.size()) m_vecGlyphFaces.push_back(GlyphFace{key.font, pixels, {}});
+  }
+  int32_t* oneByte = shown.size() == 1 && static_cast<unsigned char>(shown[0]) < 128
+                         ? &m_vecGlyphFaces[m_nLastFace].oneByte[static_cast<unsigned char>(shown[0])]
+                         : nullptr;
   size_t index;
-  auto it = m_mapGlyphIndex.find(key);
-  if (it != m_mapGlyphIndex.end()) {
+  auto it = oneByte && *oneByte > 0 ? m_mapGlyphIndex.end() : m_mapGlyphIndex.find(key);
+  if (oneByte && *oneByte > 0) {
+    index = static_cast<size_t>(*oneByte - 1);
+  } else if (it != m_mapGlyphIndex.end()) {
     index = it->second;
   } else {
     GlyphPicture glyph;
@@ -318,10 +337,12 @@ engine::Sprite* RichTextLabel::textSprite(const std::string& text, const std::st
     }
     // An empty picture makes no texture (the callers give the cell an empty sprite instead).
     if (glyph.bitmap.width <= 0 || glyph.bitmap.height <= 0) return nullptr;
+    findInk(glyph);
     index = m_vecGlyphs.size();
     m_vecGlyphs.push_back(std::move(glyph));
     m_mapGlyphIndex.emplace(key, index);
   }
+  if (oneByte) *oneByte = static_cast<int32_t>(index + 1);
   engine::Sprite* sprite = engine::Sprite::create();
   if (sprite == nullptr) return nullptr;
   const float scale = contentScale();
@@ -333,11 +354,29 @@ engine::Sprite* RichTextLabel::textSprite(const std::string& text, const std::st
   return sprite;
 }
 
+void RichTextLabel::findInk(GlyphPicture& g) {
+  g.blank = true;
+  int ink[4] = {g.bitmap.width, g.bitmap.height, 0, 0};
+  for (int row = 0; row < g.bitmap.height; ++row) {
+    const uint8_t* px = g.bitmap.pixels.data() + size_t(row) * size_t(g.bitmap.width) * 2;
+    for (int col = 0; col < g.bitmap.width; ++col) {
+      if (px[col * 2] == 0 && px[col * 2 + 1] == 0) continue;
+      g.blank = false;
+      ink[0] = std::min(ink[0], col);
+      ink[1] = std::min(ink[1], row);
+      ink[2] = std::max(ink[2], col + 1);
+      ink[3] = std::max(ink[3], row + 1);
+    }
+  }
+  if (!g.blank) std::copy(ink, ink + 4, g.ink);
+}
+
 // Packs the character pictures of the rendering into atlas textures in rows, each picture with a
 // border repeating its edge pixels so that filtering at its edges reads what a texture of its own
 // (clamped to its edge) would; a picture too large for an atlas gets a texture of its own. Then
 // every character sprite gets its texture and rectangle.
 void RichTextLabel::packGlyphPictures() {
+  m_bGlyphsPacked = true;
   if (m_vecGlyphs.empty()) return;
   const int maxSize = std::max(1, engine::gl::getMaxTextureSize());
   const int atlasWidth = std::min(maxSize, 1024);
@@ -357,20 +396,6 @@ void RichTextLabel::packGlyphPictures() {
   };
   for (size_t i = 0; i < m_vecGlyphs.size(); ++i) {
     GlyphPicture& g = m_vecGlyphs[i];
-    g.blank = true;
-    int ink[4] = {g.bitmap.width, g.bitmap.height, 0, 0};
-    for (int row = 0; row < g.bitmap.height; ++row) {
-      const uint8_t* px = g.bitmap.pixels.data() + size_t(row) * size_t(g.bitmap.width) * 2;
-      for (int col = 0; col < g.bitmap.width; ++col) {
-        if (px[col * 2] == 0 && px[col * 2 + 1] == 0) continue;
-        g.blank = false;
-        ink[0] = std::min(ink[0], col);
-        ink[1] = std::min(ink[1], row);
-        ink[2] = std::max(ink[2], col + 1);
-        ink[3] = std::max(ink[3], row + 1);
-      }
-    }
-    if (!g.blank) std::copy(ink, ink + 4, g.ink);
     const int w = g.bitmap.width + 2, h = g.bitmap.height + 2;
     if (w > atlasWidth || h > maxSize) {
       // Alone in a texture of exactly its size, as a character texture of its own.
@@ -661,10 +686,31 @@ struct Canvas {
   std::vector<uint8_t> rgba;  // premultiplied, rows from the top
   int wide = 0, high = 0;     // pixels
   float perPointX = 1, perPointY = 1;
-  // The tinted coverage of the colour last used, as premultiplied RGBA pixels.
-  uint32_t tinted[256] = {};
-  engine::Color4B tint;
-  bool haveTint = false;
+  // The tinted coverage of each colour used so far, as premultiplied RGBA pixels.
+  struct Tint {
+    engine::Color4B colour;
+    uint32_t pixel[256];
+  };
+  std::vector<Tint> tints;
+  size_t lastTint = 0;
+  const uint32_t* tinted(const engine::Color4B& c) {
+    if (lastTint < tints.size() && tints[lastTint].colour == c) return tints[lastTint].pixel;
+    for (size_t i = 0; i < tints.size(); ++i) {
+      if (tints[i].colour == c) {
+        lastTint = i;
+        return tints[i].pixel;
+      }
+    }
+    Tint& t = tints.emplace_back();
+    t.colour = c;
+    for (uint32_t v = 0; v < 256; ++v) {
+      const uint8_t px[4] = {static_cast<uint8_t>((v * c.r + 127) / 255), static_cast<uint8_t>((v * c.g + 127) / 255),
+                             static_cast<uint8_t>((v * c.b + 127) / 255), static_cast<uint8_t>((v * c.a + 127) / 255)};
+      std::memcpy(&t.pixel[v], px, 4);
+    }
+    lastTint = tints.size() - 1;
+    return t.pixel;
+  }
   // For each row (from the top), the column after the last pixel written so far: pixels from
   // there on are still clear.
   std::vector<int> rowEnd;
@@ -680,14 +726,33 @@ bool wholePixel(float v, int& out) {
 // Blends a character sprite (its coverage picture tinted by its vertex colour, premultiplied, as
 // GL_ONE, GL_ONE_MINUS_SRC_ALPHA) into the canvas when it shows its picture pixel for pixel;
 // false, with nothing written, when it needs GL.
-bool composeGlyph(Canvas& canvas, engine::Sprite* sprite, const engine::TextBitmap& bitmap, const int ink[4]) {
+bool composeGlyph(Canvas& canvas, engine::Sprite* sprite, const engine::TextBitmap& bitmap, const int ink[4],
+                  bool packed) {
   if (sprite->getScaleX() != 1.0f || sprite->getScaleY() != 1.0f || sprite->getRotation() != 0.0f ||
       sprite->getParent() != nullptr) {
     return false;
   }
   const engine::AffineTransform t = sprite->nodeToParentTransform();
-  const engine::V2F_C4B_T2F_Quad& q = sprite->getQuad();
-  const engine::Vec2 bl = t.applyToPoint(q.bl.vertices), tr = t.applyToPoint(q.tr.vertices);
+  // A sprite that shows its atlas picture draws its quad in its colour. One that has none yet
+  // draws what it would once it had: the picture over its content size, in its colour
+  // premultiplied by its opacity (the atlas is premultiplied).
+  engine::Vec2 bl, tr;
+  engine::Color4B c;
+  if (packed) {
+    const engine::V2F_C4B_T2F_Quad& q = sprite->getQuad();
+    bl = t.applyToPoint(q.bl.vertices);
+    tr = t.applyToPoint(q.tr.vertices);
+    c = q.bl.colors;
+    if (!(c == q.br.colors) || !(c == q.tl.colors) || !(c == q.tr.colors)) return false;
+  } else {
+    const Size& size = sprite->getContentSize();
+    bl = t.applyToPoint(engine::Vec2(0, 0));
+    tr = t.applyToPoint(engine::Vec2(size.width, size.height));
+    const engine::Color3B& rgb = sprite->getDisplayedColor();
+    const uint8_t a = sprite->getDisplayedOpacity();
+    c = engine::Color4B(static_cast<uint8_t>(rgb.r * a / 255), static_cast<uint8_t>(rgb.g * a / 255),
+                        static_cast<uint8_t>(rgb.b * a / 255), a);
+  }
   int x0, y0, x1, y1;
   if (!wholePixel(bl.x * canvas.perPointX, x0) || !wholePixel(bl.y * canvas.perPointY, y0) ||
       !wholePixel(tr.x * canvas.perPointX, x1) || !wholePixel(tr.y * canvas.perPointY, y1)) {
@@ -695,32 +760,23 @@ bool composeGlyph(Canvas& canvas, engine::Sprite* sprite, const engine::TextBitm
   }
   const int gw = bitmap.width, gh = bitmap.height;
   if (x1 - x0 != gw || y1 - y0 != gh || x0 < 0 || y0 < 0 || x1 > canvas.wide || y1 > canvas.high) return false;
-  const engine::Color4B c = q.bl.colors;
-  if (!(c == q.br.colors) || !(c == q.tl.colors) || !(c == q.tr.colors)) return false;
-  if (!canvas.haveTint || !(c == canvas.tint)) {
-    for (uint32_t v = 0; v < 256; ++v) {
-      const uint8_t px[4] = {static_cast<uint8_t>((v * c.r + 127) / 255), static_cast<uint8_t>((v * c.g + 127) / 255),
-                             static_cast<uint8_t>((v * c.b + 127) / 255), static_cast<uint8_t>((v * c.a + 127) / 255)};
-      std::memcpy(&canvas.tinted[v], px, 4);
-    }
-    canvas.tint = c;
-    canvas.haveTint = true;
-  }
+  const uint32_t* tinted = canvas.tinted(c);
   // Only where the picture has coverage (nothing blended over the rest leaves it as it is).
   const int top = canvas.high - y1;  // canvas rows run from the top
+  const int left = ink[0], right = ink[2];
   for (int row = ink[1]; row < ink[3]; ++row) {
     const uint8_t* src = bitmap.pixels.data() + size_t(row) * size_t(gw) * 2 + 1;  // the coverage bytes
-    uint8_t* dst = canvas.rgba.data() + (size_t(top + row) * size_t(canvas.wide) + size_t(x0 + ink[0])) * 4;
+    uint8_t* dst = canvas.rgba.data() + (size_t(top + row) * size_t(canvas.wide) + size_t(x0 + left)) * 4;
     int& end = canvas.rowEnd[size_t(top + row)];
-    if (x0 + ink[0] >= end) {
+    if (x0 + left >= end) {
       // Clear pixels: the tinted coverage as it is.
-      for (int x = ink[0]; x < ink[2]; ++x, dst += 4) std::memcpy(dst, &canvas.tinted[src[size_t(x) * 2]], 4);
-      end = x0 + ink[2];
+      for (int x = left; x < right; ++x, dst += 4) std::memcpy(dst, &tinted[src[size_t(x) * 2]], 4);
+      end = x0 + right;
       continue;
     }
-    end = std::max(end, x0 + ink[2]);
-    for (int x = ink[0]; x < ink[2]; ++x, dst += 4) {
-      uint32_t out = canvas.tinted[src[size_t(x) * 2]];
+    end = std::max(end, x0 + right);
+    for (int x = left; x < right; ++x, dst += 4) {
+      uint32_t out = tinted[src[size_t(x) * 2]];
       uint32_t under;
       std::memcpy(&under, dst, 4);
       if (under != 0) {
@@ -745,8 +801,11 @@ const RichTextLabel::GlyphPicture* RichTextLabel::glyphOf(const RTMutableAttribu
   if (k < 0 || static_cast<size_t>(k) >= m_vecGlyphSprites.size()) return nullptr;
   const auto& [sprite, index] = m_vecGlyphSprites[size_t(k)];
   const GlyphPicture& g = m_vecGlyphs[index];
-  // Only a sprite that still shows its atlas picture.
-  if (sprite != cell->m_pNode || g.texture == nullptr || g.blank || sprite->getTexture() != g.texture) return nullptr;
+  // Only a sprite that still shows its picture: its atlas one once packed, none before.
+  if (sprite != cell->m_pNode || g.blank || sprite->getTexture() != (m_bGlyphsPacked ? g.texture : nullptr) ||
+      (m_bGlyphsPacked && g.texture == nullptr)) {
+    return nullptr;
+  }
   return &g;
 }
 
@@ -776,7 +835,7 @@ bool RichTextLabel::composeCells(engine::ObjectArray* cells, std::vector<uint8_t
     auto* sprite = dynamic_cast<engine::Sprite*>(node);
     if (sprite == nullptr) return false;
     if (const GlyphPicture* glyph = glyphOf(cell)) {
-      if (!composeGlyph(canvas, sprite, glyph->bitmap, glyph->ink)) return false;
+      if (!composeGlyph(canvas, sprite, glyph->bitmap, glyph->ink, m_bGlyphsPacked)) return false;
     } else if (sprite->getTexture()) {
       return false;
     }
@@ -814,7 +873,8 @@ void RichTextLabel::drawCells(engine::ObjectArray* cells, int pixelsWide, int pi
     for (engine::Ref* r : *cells) {
       auto* cell = static_cast<RTMutableAttributedCell*>(r);
       const GlyphPicture* glyph = cell->m_pNode && cell->m_pNode->isVisible() ? glyphOf(cell) : nullptr;
-      if (glyph && composeGlyph(canvas, static_cast<engine::Sprite*>(cell->m_pNode), glyph->bitmap, glyph->ink)) {
+      if (glyph &&
+          composeGlyph(canvas, static_cast<engine::Sprite*>(cell->m_pNode), glyph->bitmap, glyph->ink, m_bGlyphsPacked)) {
         composed[i] = true;
         any = true;
       }
@@ -910,7 +970,6 @@ void RichTextLabel::render() {
   m_bRendering = true;
   initMutableAttributedString(cells);
   applyStyle(cells);
-  packGlyphPictures();
   Size size = updateFrame(cells);
   size.width += 1;
 
@@ -924,6 +983,9 @@ void RichTextLabel::render() {
     m_vecGlyphSprites.clear();
     m_vecGlyphFonts.clear();
     m_nLastFont = 0;
+    m_vecGlyphFaces.clear();
+    m_nLastFace = 0;
+    m_bGlyphsPacked = false;
     cells->release();
   };
   if (engine::GLView* view = engine::Director::getInstance()->getOpenGLView()) {
@@ -944,6 +1006,8 @@ void RichTextLabel::render() {
     if (!onCpu) {
       std::vector<uint8_t>().swap(canvas);
       rt = engine::RenderTexture::create(pointsWide, pointsHigh);
+      // The characters drawn with GL need their atlas textures.
+      if (rt) packGlyphPictures();
     }
   }
   // Made before anything else changes: when it cannot be made the previous picture and links stay.

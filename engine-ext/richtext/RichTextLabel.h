@@ -169,6 +169,16 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
   std::unordered_map<GlyphKey, size_t, GlyphKeyHash> m_mapGlyphIndex;
   std::vector<std::string> m_vecGlyphFonts;  // the font names of the rendering's characters
   size_t m_nLastFont = 0;
+  // The pictures of one-byte characters of one font and size (index + 1; 0: not yet seen).
+  struct GlyphFace {
+    uint32_t font;
+    float pixels;
+    int32_t oneByte[128];
+  };
+  std::vector<GlyphFace> m_vecGlyphFaces;
+  size_t m_nLastFace = 0;
+  bool m_bGlyphsPacked = false;  // the character sprites have their atlas textures
+  void findInk(GlyphPicture& g);
   std::vector<GlyphPicture> m_vecGlyphs;
   std::vector<std::pair<engine::Sprite*, size_t>> m_vecGlyphSprites;  // owned by the cells
   bool m_bRendering = false;

@@ -13,6 +13,8 @@
 // Thread safety: GL thread only.
 #pragma once
 
+#include "engine/base/BlockRecycler.h"
+
 #include "engine/2d/NodeRGBA.h"
 #include "engine/renderer/RenderTypes.h"
 
@@ -26,6 +28,11 @@ class Texture;
 
 class Sprite : public NodeRGBA {
  public:
+  // Sprites are made and dropped by the thousand (one a character of a rich text): their blocks
+  // are recycled.
+  static void* operator new(size_t size) { return BlockRecycler<Sprite, 2048>::allocate(size); }
+  static void operator delete(void* p, size_t size) { BlockRecycler<Sprite, 2048>::release(p, size); }
+
   // All autoreleased; nullptr when initialisation fails.
   static Sprite* create();
   static Sprite* create(const std::string& file);

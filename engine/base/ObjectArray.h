@@ -29,6 +29,8 @@ class ObjectArray : public Ref {
   size_t indexOfObject(const Ref* object) const;
 
   void addObject(Ref* object);
+  // Room for `capacity` objects without growing.
+  void reserve(size_t capacity) { m_vecObjects.reserve(capacity); }
   // Inserts before `index`; an index past the end appends.
   void insertObject(Ref* object, size_t index);
   // Removes the first occurrence; nothing when absent.

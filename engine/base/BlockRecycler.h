@@ -1,0 +1,84 @@
+// BlockRecycler: keeps freed heap blocks of one size for the next allocation of that size.
+//
+// For objects made and dropped by the thousand in one go (the cells and character sprites of a
+// rich text), where the general heap spends more on sorting the freed blocks back than on the
+// work itself. A class takes it through its own operator new and delete; blocks of any other
+// size (a derived class) go to the heap as usual. Each thread keeps its own blocks, at most
+// `Keep` of them (the rest are freed), and frees them all when it ends.
+// Address-sanitised builds use the heap for everything, so that use after free is still caught.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ENGINE_BLOCK_RECYCLER_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ENGINE_BLOCK_RECYCLER_OFF 1
+#endif
+#endif
+
+namespace engine {
+
+template <typename Owner, size_t Keep>
+class BlockRecycler {
+ public:
+  static void* allocate(size_t size) {
+#ifndef ENGINE_BLOCK_RECYCLER_OFF
+    if (size == sizeof(Owner)) {
+      Blocks& b = blocks();
+      if (b.head != nullptr) {
+        Block* block = b.head;
+        b.head = block->next;
+        --b.count;
+        return block;
+      }
+    }
+#endif
+    return ::operator new(size);
+  }
+
+  static void release(void* p, size_t size) {
+    if (p == nullptr) return;
+#ifndef ENGINE_BLOCK_RECYCLER_OFF
+    if (size == sizeof(Owner)) {
+      Blocks& b = blocks();
+      if (b.count < Keep && !b.ending) {
+        auto* block = static_cast<Block*>(p);
+        block->next = b.head;
+        b.head = block;
+        ++b.count;
+        return;
+      }
+    }
+#endif
+    ::operator delete(p);
+  }
+
+ private:
+  static_assert(sizeof(Owner) >= sizeof(void*), "a block holds the link to the next one");
+  struct Block {
+    Block* next;
+  };
+  struct Blocks {
+    Block* head = nullptr;
+    size_t count = 0;
+    bool ending = false;
+    ~Blocks() {
+      ending = true;
+      while (head != nullptr) {
+        Block* next = head->next;
+        ::operator delete(head);
+        head = next;
+      }
+      count = 0;
+    }
+  };
+  static Blocks& blocks() {
+    thread_local Blocks b;
+    return b;
+  }
+};
+
+}  // namespace engine
