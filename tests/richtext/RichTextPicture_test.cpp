@@ -5,6 +5,8 @@
 #include "engine-ext/richtext/RichTextLabel.h"
 #include "engine/2d/Node.h"
 #include "engine/2d/RenderTexture.h"
+#include "engine/2d/Scene.h"
+#include "engine/2d/Sprite.h"
 #include "engine/director/Director.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/Texture.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -23,6 +26,7 @@ using engine::Color3B;
 using engine::Director;
 using engine::Vec2;
 using Engine::RTUnderline;
+using engine::Size;
 
 // The first pixel where two pictures differ by more than `tolerance` in a byte, as text ("" when
 // none does).
@@ -126,6 +130,85 @@ TEST_F(RTUnderlineComposeRefusal, LinesOffWholePixelsOrAScaledParentAreLeftToGl)
   EXPECT_TRUE(underline->composeInto(picture.data(), 20, 20, 1, engine::AffineTransform(1, 0, 0, 1, 1, 2)));
   EXPECT_NE(picture, untouched);
   underline->release();
+}
+
+}  // namespace
+
+// [SECTION] The label's picture ------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kFrameW = 240, kFrameH = 64;
+
+class RichTextPictureTest : public testsupport::GlFixture {
+ protected:
+  RichTextPictureTest() : GlFixtureT(kFrameW, kFrameH) {}
+
+  // Renders `markup` and shows its picture at the frame's top-left corner; the frame as RGBA rows
+  // from the bottom. `uploads` gets the texture uploads the rendering made.
+  std::vector<uint8_t> shown(const std::string& markup, uint64_t* uploads = nullptr, Size* size = nullptr) {
+    const uint64_t before = engine::Texture::getUploadCount();
+    Engine::RichTextLabel* label = Engine::RichTextLabel::create(markup, "DejaVu Sans", 16, Color3B(255, 255, 255));
+    if (uploads) *uploads = engine::Texture::getUploadCount() - before;
+    EXPECT_NE(label, nullptr);
+    if (label == nullptr || label->getTexture() == nullptr) return {};
+    if (size) *size = label->getContentSize();
+    engine::Sprite* picture = engine::Sprite::createWithTexture(label->getTexture());
+    picture->setAnchorPoint(Vec2(0, 1));
+    picture->setPosition(0, kFrameH);
+    picture->setBlendFunc(engine::BlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA});
+    scene()->addChild(picture);
+    drawFrames(1);
+    std::vector<uint8_t> frame = readFrame();
+    picture->removeFromParent();
+    return frame;
+  }
+};
+
+// The top `rows` rows of a frame (rows from the bottom).
+std::vector<uint8_t> topRows(const std::vector<uint8_t>& frame, int rows) {
+  const size_t stride = size_t(kFrameW) * 4;
+  return std::vector<uint8_t>(frame.end() - std::ptrdiff_t(stride * size_t(rows)), frame.end());
+}
+
+TEST_F(RichTextPictureTest, CharactersAndUnderlinesLookTheSameComposedOnTheCpuOrDrawnWithGl) {
+  writePicture("dot.png", 4, 4, testsupport::fillRgba(4, 4, {0, 0, 255, 255}));
+  const std::string line =
+      "ab<u color=red>cd</u> <u line=3 color=#40c0ff>efg</u>h<font color=yellow>ij</font><u>k</u>";
+  uint64_t cpuUploads = 0, glUploads = 0;
+  Size cpuSize, glSize;
+  // The same first line over a second line of text (every cell composed on the CPU) or of a
+  // picture (which only GL draws, so every cell is drawn into a render texture).
+  std::vector<uint8_t> cpu = shown(line + "<p>x", &cpuUploads, &cpuSize);
+  std::vector<uint8_t> gl = shown(line + "<p><img src=dot.png/>", &glUploads, &glSize);
+  ASSERT_FALSE(cpu.empty());
+  ASSERT_FALSE(gl.empty());
+  EXPECT_EQ(cpuUploads, 1u) << "composed on the CPU: only the picture itself is uploaded";
+  EXPECT_GT(glUploads, 1u) << "drawn with GL: a render texture and the characters' atlas besides";
+  ASSERT_EQ(cpuSize.width, glSize.width) << "the first line is the widest in both";
+  const int lineHeight = static_cast<int>(cpuSize.height / 2);
+  ASSERT_GT(lineHeight, 8);
+  const std::vector<uint8_t> cpuLine = topRows(cpu, lineHeight), glLine = topRows(gl, lineHeight);
+  EXPECT_EQ(firstDifference(cpuLine, glLine, kFrameW, 1), "");
+  size_t red = 0, sky = 0;
+  for (size_t i = 0; i < cpuLine.size(); i += 4) {
+    red += cpuLine[i] > 200 && cpuLine[i + 1] < 40 && cpuLine[i + 2] < 40;
+    sky += cpuLine[i] < 90 && cpuLine[i + 1] > 160 && cpuLine[i + 2] > 220;
+  }
+  EXPECT_GT(red, 10u) << "the red characters and their line";
+  EXPECT_GT(sky, 20u) << "three lines under efg";
+}
+
+TEST_F(RichTextPictureTest, OfNestedFontsOnlyTheInnerColourShows) {
+  std::vector<uint8_t> frame = shown("<font color=red><font color=blue>WW</font></font>");
+  ASSERT_FALSE(frame.empty());
+  size_t red = 0, blue = 0;
+  for (size_t i = 0; i < frame.size(); i += 4) {
+    red += frame[i] > 100 && frame[i + 2] < 60;
+    blue += frame[i + 2] > 100 && frame[i] < 60;
+  }
+  EXPECT_EQ(red, 0u) << "the outer font's characters are replaced, never drawn";
+  EXPECT_GT(blue, 20u);
 }
 
 }  // namespace
