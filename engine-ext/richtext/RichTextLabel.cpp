@@ -47,6 +47,17 @@ class LinkAddress : public engine::Ref {
   std::string m_strAddress;
 };
 
+// The styled tags, told apart without a string compare per cell.
+enum class Tag { Other, Image, Font, Link, Underline };
+Tag tagOf(const std::string& t) {
+  switch (t.size()) {
+    case 1: return t[0] == 'a' ? Tag::Link : t[0] == 'u' ? Tag::Underline : Tag::Other;
+    case 3: return t[0] == 'i' && t[1] == 'm' && t[2] == 'g' ? Tag::Image : Tag::Other;
+    case 4: return t[0] == 'f' && t[1] == 'o' && t[2] == 'n' && t[3] == 't' ? Tag::Font : Tag::Other;
+    default: return Tag::Other;
+  }
+}
+
 std::string withoutQuotes(const std::string& v) {
   std::string r;
   r.reserve(v.size());
@@ -278,7 +289,7 @@ engine::Sprite* RichTextLabel::textSprite(const std::string& text, const std::st
                                           const Color3B& color, int32_t* glyphSprite) {
   if (glyphSprite) *glyphSprite = -1;
   // A line break has no picture: an empty sprite, given the line's height by the callers.
-  if (text == "\n") return engine::Sprite::create();
+  if (text.size() == 1 && text[0] == '\n') return engine::Sprite::create();
   const std::string& shown = text;
   const float pixels = fontSize * contentScale();
   if (!m_bRendering || shown.size() >= sizeof(GlyphKey::character)) {
@@ -482,7 +493,7 @@ void RichTextLabel::applyStyle(engine::ObjectArray* cells) {
     RTComponent* image = nullptr;
     for (engine::Ref* c : *cell->m_pComponents) {
       auto* component = static_cast<RTComponent*>(c);
-      if (component->m_strTag == "img") {
+      if (tagOf(component->m_strTag) == Tag::Image) {
         image = component;
         break;
       }
@@ -492,13 +503,14 @@ void RichTextLabel::applyStyle(engine::ObjectArray* cells) {
     } else {
       for (engine::Ref* c : *cell->m_pComponents) {
         auto* component = static_cast<RTComponent*>(c);
-        if (component->m_strTag == "font") {
-          applyFontStyle(component->m_vecAttributes, cell);
-        } else if (component->m_strTag == "a") {
-          applyLinkStyle(component->m_vecAttributes, cell);
-        } else if (component->m_strTag == "u") {
-          applyFontStyle(component->m_vecAttributes, cell);
-          applyUnderlineStyle(component->m_vecAttributes, cell);
+        switch (tagOf(component->m_strTag)) {
+          case Tag::Font: applyFontStyle(component->m_vecAttributes, cell); break;
+          case Tag::Link: applyLinkStyle(component->m_vecAttributes, cell); break;
+          case Tag::Underline:
+            applyFontStyle(component->m_vecAttributes, cell);
+            applyUnderlineStyle(component->m_vecAttributes, cell);
+            break;
+          default: break;
         }
       }
     }
@@ -519,21 +531,27 @@ void RichTextLabel::applyDefaultStyle(RTMutableAttributedCell* cell) {
 }
 
 void RichTextLabel::applyFontStyle(const RTAttributes& attributes, RTMutableAttributedCell* cell) {
-  std::string font = m_strFontName;
-  float size = m_fFontSize;
-  Color3B color = m_tTextColor;
-  const float maxSize = engine::kMaxFontPixelSize / contentScale();
-  for (const auto& a : attributes) {
-    if (a.first == "color") {
-      color = applyColor(withoutQuotes(a.second));
-    } else if (a.first == "size") {
-      size = clampValue(static_cast<float>(std::atoi(withoutQuotes(a.second).c_str())), 1.0f, maxSize);
-    } else if (a.first == "face") {
-      font = withoutQuotes(a.second);
+  // The cells of one component follow each other: its attributes are read once for all of them
+  // (while rendering; the label's defaults do not change meanwhile).
+  FontStyle& style = m_tFontStyle;
+  if (!m_bRendering || style.attributes != &attributes) {
+    style.font = m_strFontName;
+    style.size = m_fFontSize;
+    style.color = m_tTextColor;
+    const float maxSize = engine::kMaxFontPixelSize / contentScale();
+    for (const auto& a : attributes) {
+      if (a.first == "color") {
+        style.color = applyColor(withoutQuotes(a.second));
+      } else if (a.first == "size") {
+        style.size = clampValue(static_cast<float>(std::atoi(withoutQuotes(a.second).c_str())), 1.0f, maxSize);
+      } else if (a.first == "face") {
+        style.font = withoutQuotes(a.second);
+      }
     }
+    style.attributes = m_bRendering ? &attributes : nullptr;
   }
   int32_t glyphSprite = -1;
-  engine::Sprite* sprite = textSprite(cellText(cell), font, size, color, &glyphSprite);
+  engine::Sprite* sprite = textSprite(cellText(cell), style.font, style.size, style.color, &glyphSprite);
   if (sprite == nullptr) sprite = engine::Sprite::create();
   sprite->setAnchorPoint(engine::Vec2(0, 0));
   if (sprite->getContentSize().height == 0) sprite->setContentSize(Size(sprite->getContentSize().width, m_fFontSize));
@@ -556,15 +574,22 @@ void RichTextLabel::applyLinkStyle(const RTAttributes& attributes, RTMutableAttr
 
 void RichTextLabel::applyUnderlineStyle(const RTAttributes& attributes, RTMutableAttributedCell* cell) {
   if (cell->m_pNode == nullptr) return;
-  Color3B color = m_tTextColor;
-  int lines = 1;
-  for (const auto& a : attributes) {
-    if (a.first == "line") {
-      lines = clampValue(std::atoi(withoutQuotes(a.second).c_str()), 0, static_cast<int>(RTUnderline::kMaxLines));
-    } else if (a.first == "color") {
-      color = applyColor(withoutQuotes(a.second));
+  UnderlineStyle& style = m_tUnderlineStyle;
+  if (!m_bRendering || style.attributes != &attributes) {
+    style.color = m_tTextColor;
+    style.lines = 1;
+    for (const auto& a : attributes) {
+      if (a.first == "line") {
+        style.lines =
+            clampValue(std::atoi(withoutQuotes(a.second).c_str()), 0, static_cast<int>(RTUnderline::kMaxLines));
+      } else if (a.first == "color") {
+        style.color = applyColor(withoutQuotes(a.second));
+      }
     }
+    style.attributes = m_bRendering ? &attributes : nullptr;
   }
+  const Color3B color = style.color;
+  const int lines = style.lines;
   auto* underline = new RTUnderline();
   underline->setAnchorPoint(engine::Vec2(0, 0));
   underline->setPosition(0, 0);
@@ -968,7 +993,10 @@ void RichTextLabel::render() {
   }
   auto* cells = new engine::ObjectArray();
   m_bRendering = true;
+  m_tFontStyle.attributes = nullptr;
+  m_tUnderlineStyle.attributes = nullptr;
   initMutableAttributedString(cells);
+  m_vecGlyphSprites.reserve(cells->count());
   applyStyle(cells);
   Size size = updateFrame(cells);
   size.width += 1;
@@ -985,6 +1013,8 @@ void RichTextLabel::render() {
     m_nLastFont = 0;
     m_vecGlyphFaces.clear();
     m_nLastFace = 0;
+    m_tFontStyle.attributes = nullptr;
+    m_tUnderlineStyle.attributes = nullptr;
     m_bGlyphsPacked = false;
     cells->release();
   };

@@ -178,6 +178,19 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
   std::vector<GlyphFace> m_vecGlyphFaces;
   size_t m_nLastFace = 0;
   bool m_bGlyphsPacked = false;  // the character sprites have their atlas textures
+  // The styles of the component last read (its attributes' address: the components outlive the
+  // rendering), so that its cells do not read its attributes again.
+  struct FontStyle {
+    const RTAttributes* attributes = nullptr;
+    std::string font;
+    float size = 0;
+    engine::Color3B color;
+  } m_tFontStyle;
+  struct UnderlineStyle {
+    const RTAttributes* attributes = nullptr;
+    engine::Color3B color;
+    int lines = 1;
+  } m_tUnderlineStyle;
   void findInk(GlyphPicture& g);
   std::vector<GlyphPicture> m_vecGlyphs;
   std::vector<std::pair<engine::Sprite*, size_t>> m_vecGlyphSprites;  // owned by the cells

@@ -3,11 +3,14 @@
 // For objects made and dropped by the thousand in one go (the cells and character sprites of a
 // rich text), where the general heap spends more on sorting the freed blocks back than on the
 // work itself. A class takes it through its own operator new and delete; blocks of any other
-// size (a derived class) go to the heap as usual. Each thread keeps its own blocks, at most
-// `Keep` of them (the rest are freed), and frees them all when it ends.
+// size (a derived class) go to the heap as usual. One thread (the first to use it: the GL thread)
+// keeps at most `Keep` blocks (the rest are freed), all freed at exit; other threads use the heap.
 // Address-sanitised builds use the heap for everything, so that use after free is still caught.
 #pragma once
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cstddef>
 #include <new>
 
@@ -28,7 +31,7 @@ class BlockRecycler {
 #ifndef ENGINE_BLOCK_RECYCLER_OFF
     if (size == sizeof(Owner)) {
       Blocks& b = blocks();
-      if (b.head != nullptr) {
+      if (b.head != nullptr && b.mine()) {
         Block* block = b.head;
         b.head = block->next;
         --b.count;
@@ -44,7 +47,7 @@ class BlockRecycler {
 #ifndef ENGINE_BLOCK_RECYCLER_OFF
     if (size == sizeof(Owner)) {
       Blocks& b = blocks();
-      if (b.count < Keep && !b.ending) {
+      if (b.count < Keep && !b.ending && b.mine()) {
         auto* block = static_cast<Block*>(p);
         block->next = b.head;
         b.head = block;
@@ -61,10 +64,19 @@ class BlockRecycler {
   struct Block {
     Block* next;
   };
+  // One list, used by the first thread that frees a block (the GL thread, where these objects
+  // live); other threads use the heap. A thread's id is only reused once it has ended.
   struct Blocks {
     Block* head = nullptr;
     size_t count = 0;
     bool ending = false;
+    std::atomic<pthread_t> owner{0};
+    bool mine() {
+      const pthread_t self = pthread_self();
+      pthread_t current = owner.load(std::memory_order_relaxed);
+      if (current == self) return true;
+      return current == 0 && owner.compare_exchange_strong(current, self, std::memory_order_relaxed);
+    }
     ~Blocks() {
       ending = true;
       while (head != nullptr) {
@@ -76,7 +88,7 @@ class BlockRecycler {
     }
   };
   static Blocks& blocks() {
-    thread_local Blocks b;
+    static Blocks b;
     return b;
   }
 };
