@@ -125,22 +125,23 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
   engine::Menu* m_pLinkMenu = nullptr;  // retained, never a child of this label
 
  private:
-  // A sprite of one character (or of a whole text) in a font; null only when the texture fails.
   // Puts every visible cell's node into `canvas` (rows from the top, premultiplied RGBA, all 0)
   // as drawCells would draw it into a render texture of that size; false when some node needs GL
   // (the canvas is then of no use).
   bool composeCells(engine::ObjectArray* cells, std::vector<uint8_t>& canvas, int pixelsWide, int pixelsHigh,
                     float pointsWide, float pointsHigh);
   void drawCells(engine::ObjectArray* cells, int pixelsWide, int pixelsHigh, float pointsWide, float pointsHigh);
-  // The picture of the character a cell's node shows from the rendering's atlas, or null.
+  // The picture of the character a cell's node shows (null: the node shows none of them).
   struct GlyphPicture;
   const GlyphPicture* glyphOf(const RTMutableAttributedCell* cell) const;
+  // A sprite of one character (or of a whole text) in a font; null only when the texture fails.
   // `glyphSprite`, when given, becomes the character sprite's index in m_vecGlyphSprites (-1 none).
   engine::Sprite* textSprite(const std::string& text, const std::string& fontName, float fontSize,
                              const engine::Color3B& color, int32_t* glyphSprite = nullptr);
   // The character pictures of the rendering under way: each distinct character in one font and
-  // size is rendered once; the character sprites get their texture when all are known, packed
-  // into as few atlas textures as fit (one for a usual text), so the cells draw in one call.
+  // size is rendered once. The picture of the text is composed from them on the CPU; only when
+  // the cells are drawn with GL do the character sprites get textures, packed into as few atlas
+  // textures as fit (one for a usual text), so the cells draw in one call.
   struct GlyphPicture {
     engine::TextBitmap bitmap;
     engine::Texture* texture = nullptr;  // its atlas (retained until the rendering ends)
@@ -191,7 +192,8 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
     engine::Color3B color;
     int lines = 1;
   } m_tUnderlineStyle;
-  void findInk(GlyphPicture& g);
+  // Sets the picture's blank flag and the box of its coverage.
+  static void findInk(GlyphPicture& g);
   std::vector<GlyphPicture> m_vecGlyphs;
   std::vector<std::pair<engine::Sprite*, size_t>> m_vecGlyphSprites;  // owned by the cells
   bool m_bRendering = false;
