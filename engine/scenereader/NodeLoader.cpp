@@ -23,7 +23,11 @@ bool NodeLoader::applyProperties(Node* node, Node* parent, SceneAttributes& attr
   if (auto v = attrs.vec2(SceneAttr::Position)) node->setPosition(*v);
   if (const char* s = attrs.text(SceneAttr::Scale)) {
     // One number scales both axes, a pair each axis.
-    if (std::strchr(s, ',')) {
+    double plain = 0;
+    const char* end = nullptr;
+    if (scene_detail::parsePlainUntil(s, '\0', &plain, &end)) {
+      node->setScale(static_cast<float>(plain));
+    } else if (std::strchr(s, ',')) {
       if (auto v = attrs.vec2(SceneAttr::Scale)) node->setScale(v->x, v->y);
     } else if (auto v = attrs.number(SceneAttr::Scale)) {
       node->setScale(*v);

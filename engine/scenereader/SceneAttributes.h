@@ -40,7 +40,7 @@ inline constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,
 // digits make an integer that a double holds exactly, divided once by an exact power of ten:
 // correctly rounded, so the same double strtod gives. False (nothing written) for every other
 // form; `*end` is set to the stop character on success.
-inline bool parsePlainUntil(const char* p, char stop, double* out, const char** end) {
+__attribute__((always_inline)) inline bool parsePlainUntil(const char* p, char stop, double* out, const char** end) {
   const bool negative = *p == '-';
   if (negative || *p == '+') ++p;
   const char* digits = p;
@@ -63,7 +63,7 @@ inline bool parsePlainUntil(const char* p, char stop, double* out, const char** 
 }
 
 // "a,b" of two plain decimals; false for every other form.
-inline bool parsePlainPair(const char* text, float* a, float* b) {
+__attribute__((always_inline)) inline bool parsePlainPair(const char* text, float* a, float* b) {
   double x = 0, y = 0;
   const char* end = nullptr;
   if (!parsePlainUntil(text, ',', &x, &end) || !parsePlainUntil(end + 1, '\0', &y, &end)) return false;
@@ -73,7 +73,7 @@ inline bool parsePlainPair(const char* text, float* a, float* b) {
 }
 
 // A plain integer (sign and up to 9 digits, nothing around it).
-inline bool parsePlainInt(const char* p, int* out) {
+__attribute__((always_inline)) inline bool parsePlainInt(const char* p, int* out) {
   const bool negative = *p == '-';
   if (negative || *p == '+') ++p;
   const char* digits = p;
