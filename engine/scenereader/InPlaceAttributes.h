@@ -10,7 +10,7 @@
 // no call into the library per attribute, and one sequential pass over bytes already in cache.
 //
 // forEach() calls fn(name, nameLength, value) for each attribute of the element in document
-// order (name and value NUL-terminated inside the buffer) and returns Read, or Stopped when fn
+// order (name and value NUL-terminated inside the buffer, each readable for 16 bytes) and returns Read, or Stopped when fn
 // returned false. It returns Unexpected, having called fn for a prefix of the list or not at all,
 // when the text at the element is not what an in-place parse of it leaves (the element does not
 // come from that buffer, or the library placed its strings elsewhere): the caller then reads the
@@ -34,8 +34,9 @@ class InPlaceAttributes {
  public:
   enum class Result { Read, Stopped, Unexpected };
 
-  // Bytes after the buffer's `size` that it must have, all NUL.
-  static constexpr size_t kPadding = 8;
+  // Bytes after the buffer's `size` that it must have, all NUL: every name and value in the
+  // buffer may be read 16 bytes from its start.
+  static constexpr size_t kPadding = 16;
 
   // `text`: the document as it was given; `buffer`: its copy of `size` bytes, followed by
   // kPadding NUL bytes, that pugi::xml_document::load_buffer_inplace parsed (with `size`). Both

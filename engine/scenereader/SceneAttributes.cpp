@@ -111,11 +111,13 @@ static_assert(std::size(kNames) == static_cast<size_t>(SceneAttr::Count), "one n
 NameTable::NameTable() {
   for (int16_t& c : cells) c = -1;
   for (size_t i = 0; i < std::size(kNames); ++i) {
-    size_t size = std::strlen(kNames[i]);
-    assert(size < sizeof names[i] && "attribute name longer than its cell");
-    std::memcpy(names[i], kNames[i], size + 1);
-    lengths[i] = static_cast<uint8_t>(size);
-    const unsigned h = hash(kNames[i], size);
+    const size_t size = std::strlen(kNames[i]);
+    assert(size > 0 && size < 16 && "attribute name longer than its two words");
+    char padded[16] = {};
+    std::memcpy(padded, kNames[i], size);
+    std::memcpy(&words[i][0], padded, 8);
+    std::memcpy(&words[i][1], padded + 8, 8);
+    const unsigned h = hash(words[i][0], words[i][1]);
     assert(cells[h] < 0 && "two attribute names share a cell");
     cells[h] = static_cast<int16_t>(i);
   }

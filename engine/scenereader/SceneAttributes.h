@@ -105,48 +105,42 @@ const char* sceneAttrName(SceneAttr attr);
 
 namespace scene_detail {
 
-template <typename T>
-T loadBytes(const char* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// Two names of `n` bytes each (n > 0). Names are short: up to 16 bytes take two overlapping
-// word loads from each end, all within the n bytes; longer ones a plain loop.
-inline bool sameBytes(const char* a, const char* b, size_t n) {
-  if (n >= 8 && n <= 16)
-    return loadBytes<uint64_t>(a) == loadBytes<uint64_t>(b) &&
-           loadBytes<uint64_t>(a + n - 8) == loadBytes<uint64_t>(b + n - 8);
-  if (n >= 4 && n < 8)
-    return loadBytes<uint32_t>(a) == loadBytes<uint32_t>(b) &&
-           loadBytes<uint32_t>(a + n - 4) == loadBytes<uint32_t>(b + n - 4);
-  if (n < 4) return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];
-  for (size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
-// The SceneAttr of a name, or -1: one cell of 128 by length and three letters, a hash under
-// which no two names meet (the constructor checks it), then one compare.
+// The SceneAttr of a name, or -1. A name (at most 15 bytes) is two words, zero-padded; one
+// multiply spreads them over 128 cells where no two known names meet (the constructor checks
+// it), then one compare of both words. No byte of the name is looked at one by one.
 // Inline: it runs once per attribute of every element read.
 struct NameTable {
   static constexpr size_t kCount = static_cast<size_t>(SceneAttr::Count);
+  static constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
+  static constexpr uint64_t kSpread = 0x5c69467ec692b163ull;
   int16_t cells[128];
-  uint8_t lengths[kCount];
-  // The names themselves, not pointers to them: one load fewer before the compare.
-  char names[kCount][16];
+  uint64_t words[kCount][2];
 
   NameTable();
-  static unsigned hash(const char* n, size_t size) {
-    return static_cast<unsigned>(size * 11u + static_cast<unsigned char>(n[0]) * 5u +
-                                 static_cast<unsigned char>(n[size / 2]) * 3u +
-                                 static_cast<unsigned char>(n[size - 1]) * 3u) & 127u;
+  static unsigned hash(uint64_t w0, uint64_t w1) { return static_cast<unsigned>(((w0 + w1 * kMix) * kSpread) >> 57); }
+  // `name` has `size` bytes, and the 16 bytes from `name` may be read (those past `size` are
+  // not looked at).
+  __attribute__((always_inline)) int idOfReadable16(const char* name, size_t size) const {
+    if (size == 0 || size > 15) return -1;
+    uint64_t w0, w1;
+    std::memcpy(&w0, name, sizeof w0);
+    std::memcpy(&w1, name + 8, sizeof w1);
+    // Little-endian: the name's bytes are the low ones of each word.
+    if (size >= 8) {
+      w1 = size == 8 ? 0 : w1 & (~0ull >> (64 - 8 * (size - 8)));
+    } else {
+      w0 &= ~0ull >> (64 - 8 * size);
+      w1 = 0;
+    }
+    const int16_t id = cells[hash(w0, w1)];
+    return id >= 0 && words[id][0] == w0 && words[id][1] == w1 ? id : -1;
   }
-  __attribute__((always_inline)) int idOf(const char* name, size_t size) const {
-    if (size == 0) return -1;
-    const int16_t id = cells[hash(name, size)];
-    return id >= 0 && lengths[id] == size && sameBytes(names[id], name, size) ? id : -1;
+  // Any name of `size` bytes.
+  int idOf(const char* name, size_t size) const {
+    if (size == 0 || size > 15) return -1;
+    char copy[16] = {};
+    std::memcpy(copy, name, size);
+    return idOfReadable16(copy, size);
   }
 };
 extern const NameTable kNameTable;
@@ -173,17 +167,13 @@ class SceneAttributes {
   // holds 32,767 attributes).
   bool add(const char* name, const char* value);
   // The same with the name's length known (`name` still NUL-terminated at `nameLength`).
-  // Inline for the usual case, a known name not yet given.
   bool add(const char* name, size_t nameLength, const char* value) {
-    const int id = scene_detail::kNameTable.idOf(name, nameLength);
-    if (id < 0 || m_slots[id] != 0 || m_vecItems.size() >= INT16_MAX) return addOther(name, nameLength, value, id);
-    Item& item = m_vecItems.emplace_back();
-    item.name = name;
-    item.value = value;
-    item.nameLength = nameLength;
-    item.id = id;
-    m_slots[id] = static_cast<int16_t>(m_vecItems.size());
-    return true;
+    return addAs(scene_detail::kNameTable.idOf(name, nameLength), name, nameLength, value);
+  }
+  // The same for a name whose 16 bytes from `name` may be read (a name inside the reader's
+  // padded buffer): no copy before the look-up.
+  bool addReadable16(const char* name, size_t nameLength, const char* value) {
+    return addAs(scene_detail::kNameTable.idOfReadable16(name, nameLength), name, nameLength, value);
   }
   // Keeps the storage for the next element.
   void clear() {
@@ -288,6 +278,17 @@ class SceneAttributes {
   Item* find(const Key& key) { return const_cast<Item*>(static_cast<const SceneAttributes*>(this)->find(key)); }
   const Item* findOther(const char* name) const;
   bool addOther(const char* name, size_t nameLength, const char* value, int id);
+  // Inline for the usual case, a known name not yet given.
+  bool addAs(int id, const char* name, size_t nameLength, const char* value) {
+    if (id < 0 || m_slots[id] != 0 || m_vecItems.size() >= INT16_MAX) return addOther(name, nameLength, value, id);
+    Item& item = m_vecItems.emplace_back();
+    item.name = name;
+    item.value = value;
+    item.nameLength = nameLength;
+    item.id = id;
+    m_slots[id] = static_cast<int16_t>(m_vecItems.size());
+    return true;
+  }
 
   std::vector<Item> m_vecItems;
   int16_t m_slots[static_cast<int>(SceneAttr::Count)];  // item index + 1 per SceneAttr, 0 when absent

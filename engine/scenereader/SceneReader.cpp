@@ -148,7 +148,7 @@ Node* SceneReader::readNode(const pugi::xml_node& element, Node* parent, int dep
   attrs.clear();
   const char* twice = nullptr;
   InPlaceAttributes::Result listed = m_pInPlace->forEach(element, [&](const char* name, size_t length, const char* value) {
-    if (attrs.add(name, length, value)) return true;
+    if (attrs.addReadable16(name, length, value)) return true;
     twice = name;
     return false;
   });
