@@ -125,6 +125,7 @@ RichTextLabel* RichTextLabel::create(const std::string& text, const Size& dimens
 }
 
 RichTextLabel::~RichTextLabel() {
+  if (m_pLinkAddress) m_pLinkAddress->release();
   for (GlyphPicture& g : m_vecGlyphs) {
     if (g.texture) g.texture->release();
   }
@@ -560,15 +561,23 @@ void RichTextLabel::applyFontStyle(const RTAttributes& attributes, RTMutableAttr
 }
 
 void RichTextLabel::applyLinkStyle(const RTAttributes& attributes, RTMutableAttributedCell* cell) {
-  std::string address;
-  for (const auto& a : attributes) {
-    if (a.first == "href") address = a.second;
+  // The address belongs to the component: the items of its cells share one copy of it.
+  if (!m_bRendering || m_pLinkAttributes != &attributes || m_pLinkAddress == nullptr) {
+    std::string address;
+    for (const auto& a : attributes) {
+      if (a.first == "href") address = a.second;
+    }
+    if (m_pLinkAddress) m_pLinkAddress->release();
+    m_pLinkAddress = new LinkAddress(std::move(address));
+    m_pLinkAttributes = m_bRendering ? &attributes : nullptr;
   }
   if (cell->m_pNode == nullptr) applyDefaultStyle(cell);
   engine::MenuItem* item = engine::MenuItem::create(this, menu_selector(RichTextLabel::handleLinkTouch));
-  auto* copy = new LinkAddress(address);
-  item->setUserObject(copy);
-  copy->release();
+  item->setUserObject(m_pLinkAddress);
+  if (!m_bRendering) {
+    m_pLinkAddress->release();
+    m_pLinkAddress = nullptr;
+  }
   cell->setLinkItem(item);
 }
 
@@ -857,12 +866,13 @@ bool RichTextLabel::composeCells(engine::ObjectArray* cells, std::vector<uint8_t
     auto* cell = static_cast<RTMutableAttributedCell*>(r);
     engine::Node* node = cell->m_pNode;
     if (node == nullptr || !node->isVisible()) continue;
-    auto* sprite = dynamic_cast<engine::Sprite*>(node);
-    if (sprite == nullptr) return false;
+    engine::Sprite* sprite;
     if (const GlyphPicture* glyph = glyphOf(cell)) {
+      sprite = m_vecGlyphSprites[size_t(cell->m_nGlyphSprite)].first;  // the cell's node
       if (!composeGlyph(canvas, sprite, glyph->bitmap, glyph->ink, m_bGlyphsPacked)) return false;
-    } else if (sprite->getTexture()) {
-      return false;
+    } else {
+      sprite = dynamic_cast<engine::Sprite*>(node);
+      if (sprite == nullptr || sprite->getTexture()) return false;
     }
     if (sprite->getChildren().empty()) continue;
     const engine::AffineTransform t = sprite->nodeToParentTransform();
@@ -1015,6 +1025,9 @@ void RichTextLabel::render() {
     m_nLastFace = 0;
     m_tFontStyle.attributes = nullptr;
     m_tUnderlineStyle.attributes = nullptr;
+    m_pLinkAttributes = nullptr;
+    if (m_pLinkAddress) m_pLinkAddress->release();
+    m_pLinkAddress = nullptr;
     m_bGlyphsPacked = false;
     cells->release();
   };

@@ -192,6 +192,8 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
     engine::Color3B color;
     int lines = 1;
   } m_tUnderlineStyle;
+  const RTAttributes* m_pLinkAttributes = nullptr;
+  engine::Ref* m_pLinkAddress = nullptr;  // retained while rendering
   // Sets the picture's blank flag and the box of its coverage.
   static void findInk(GlyphPicture& g);
   std::vector<GlyphPicture> m_vecGlyphs;
