@@ -798,6 +798,9 @@ bool composeGlyph(Canvas& canvas, engine::Sprite* sprite, const engine::TextBitm
   // Only where the picture has coverage (nothing blended over the rest leaves it as it is).
   const int top = canvas.high - y1;  // canvas rows run from the top
   const int left = ink[0], right = ink[2];
+  // The picture is cleared as far down as it is drawn, just before (while it stays in the cache).
+  const size_t needed = size_t(top + ink[3]) * size_t(canvas.wide) * 4;
+  if (canvas.rgba.size() < needed) canvas.rgba.resize(needed);
   for (int row = ink[1]; row < ink[3]; ++row) {
     const uint8_t* src = bitmap.pixels.data() + size_t(row) * size_t(gw) * 2 + 1;  // the coverage bytes
     uint8_t* dst = canvas.rgba.data() + (size_t(top + row) * size_t(canvas.wide) + size_t(x0 + left)) * 4;
@@ -883,6 +886,7 @@ bool RichTextLabel::composeCells(engine::ObjectArray* cells, std::vector<uint8_t
       underlines.emplace_back(underline, t);
     }
   }
+  canvas.rgba.resize(size_t(pixelsWide) * size_t(pixelsHigh) * 4);
   for (auto& [underline, t] : underlines) {
     if (!underline->composeInto(canvas.rgba.data(), pixelsWide, pixelsHigh, scale, t)) return false;
   }
@@ -1043,7 +1047,7 @@ void RichTextLabel::render() {
   engine::RenderTexture* rt = nullptr;
   bool onCpu = false;
   if (engine::RenderTexture::pixelSizeFor(pointsWide, pointsHigh, pixelsWide, pixelsHigh)) {
-    canvas.assign(size_t(pixelsWide) * size_t(pixelsHigh) * 4, 0);
+    canvas.reserve(size_t(pixelsWide) * size_t(pixelsHigh) * 4);
     onCpu = composeCells(cells, canvas, pixelsWide, pixelsHigh, static_cast<float>(pointsWide),
                          static_cast<float>(pointsHigh));
     if (!onCpu) {

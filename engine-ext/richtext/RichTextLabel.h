@@ -125,9 +125,9 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
   engine::Menu* m_pLinkMenu = nullptr;  // retained, never a child of this label
 
  private:
-  // Puts every visible cell's node into `canvas` (rows from the top, premultiplied RGBA, all 0)
-  // as drawCells would draw it into a render texture of that size; false when some node needs GL
-  // (the canvas is then of no use).
+  // Makes `canvas` (empty at first) the picture of every visible cell's node (rows from the top,
+  // premultiplied RGBA) as drawCells would draw them into a cleared render texture of that size;
+  // false when some node needs GL (the canvas is then of no use).
   bool composeCells(engine::ObjectArray* cells, std::vector<uint8_t>& canvas, int pixelsWide, int pixelsHigh,
                     float pointsWide, float pointsHigh);
   void drawCells(engine::ObjectArray* cells, int pixelsWide, int pixelsHigh, float pointsWide, float pointsHigh);

@@ -6,6 +6,7 @@
 // Thread safety: GL thread only (reference counts are not atomic).
 #pragma once
 
+#include "engine/base/BlockRecycler.h"
 #include "engine/base/Ref.h"
 
 #include <cstddef>
@@ -15,6 +16,11 @@ namespace engine {
 
 class ObjectArray : public Ref {
  public:
+  // Arrays come and go by the thousand (one for the components of each rich-text character):
+  // their blocks are recycled.
+  static void* operator new(size_t size) { return BlockRecycler<ObjectArray, 4096>::allocate(size); }
+  static void operator delete(void* p, size_t size) { BlockRecycler<ObjectArray, 4096>::release(p, size); }
+
   static ObjectArray* create();  // autoreleased, empty
   ObjectArray() = default;
   ~ObjectArray() override { removeAllObjects(); }
