@@ -1,7 +1,9 @@
 // Reading a scene file of 1,000 nodes (a layer of 999 nodes, each with a tag, position, anchor,
 // size, scale and rotation) into a node tree, against parsing the same XML with pugixml alone: the floor of
 // any reader of the format. The "ratio" counter of the read is its time over the parse's (the
-// target is at most 3).
+// target is at most 3). The "nodesFloor" counter is, on the same scale, the parse plus making the
+// 1,000 nodes into a tree with nothing set on them: what any reader of the file into nodes pays
+// before it looks at a single attribute.
 #include <benchmark/benchmark.h>
 
 #include <pugixml.hpp>
@@ -72,6 +74,33 @@ double ratioAgainstParse(engine::SceneReader* reader, const std::string& text) {
   return bestRead / bestParse;
 }
 
+// The parse, then one plain node per element, added to the node of its parent element.
+void parseAndMakeNodes(const std::string& text) {
+  pugi::xml_document doc;
+  pugi::xml_parse_result r = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+  if (!r) std::abort();
+  engine::Node* layer = engine::Node::create();
+  for (pugi::xml_node e = doc.document_element().first_child().first_child(); e; e = e.next_sibling())
+    if (e.type() == pugi::node_element) layer->addChild(engine::Node::create());
+  if (layer->getChildrenCount() != 999) std::abort();
+  benchmark::DoNotOptimize(layer);
+}
+
+double nodesFloorAgainstParse(const std::string& text) {
+  double bestFloor = 1e30, bestParse = 1e30;
+  for (int batch = 0; batch < 30; ++batch) {
+    auto t0 = std::chrono::steady_clock::now();
+    parseOnly(text);
+    auto t1 = std::chrono::steady_clock::now();
+    parseAndMakeNodes(text);
+    auto t2 = std::chrono::steady_clock::now();
+    dropTree();
+    bestParse = std::min(bestParse, std::chrono::duration<double>(t1 - t0).count());
+    bestFloor = std::min(bestFloor, std::chrono::duration<double>(t2 - t1).count());
+  }
+  return bestFloor / bestParse;
+}
+
 void BM_ReadSceneFile(benchmark::State& state) {
   engine::SceneReader* reader = makeReader();
   const std::string& text = sceneText();
@@ -83,6 +112,7 @@ void BM_ReadSceneFile(benchmark::State& state) {
   }
   state.counters["nodes"] = 1000;
   state.counters["ratio"] = ratioAgainstParse(reader, text);
+  state.counters["nodesFloor"] = nodesFloorAgainstParse(text);
   reader->release();
 }
 
