@@ -307,6 +307,15 @@ engine::Sprite* RichTextLabel::textSprite(const std::string& text, const std::st
   // During a rendering: the character's picture is rendered once per font and size. The sprite
   // gets an atlas texture only when the cells are drawn with GL (packGlyphPictures); until then
   // it has the picture's size.
+  size_t index;
+  const bool asciiCharacter = shown.size() == 1 && static_cast<unsigned char>(shown[0]) < 128;
+  // The same font object (the label's default, or the style of the component being styled) and
+  // size as the previous character, and a character seen before: no key to build.
+  if (asciiCharacter && &fontName == m_pLastFontName && pixels == m_fLastPixels &&
+      m_nLastFace < m_vecGlyphFaces.size() && m_vecGlyphFaces[m_nLastFace].oneByte[size_t(shown[0])] > 0) {
+    index = static_cast<size_t>(m_vecGlyphFaces[m_nLastFace].oneByte[size_t(shown[0])] - 1);
+    return makeGlyphSprite(index, color, glyphSprite);
+  }
   GlyphKey key;
   key.pixels = pixels;
   std::memcpy(key.character, shown.data(), std::min(shown.size(), sizeof key.character - 1));
@@ -329,10 +338,10 @@ engine::Sprite* RichTextLabel::textSprite(const std::string& text, const std::st
     }
     if (m_nLastFace == m_vecGlyphFaces.size()) m_vecGlyphFaces.push_back(GlyphFace{key.font, pixels, {}});
   }
-  int32_t* oneByte = shown.size() == 1 && static_cast<unsigned char>(shown[0]) < 128
-                         ? &m_vecGlyphFaces[m_nLastFace].oneByte[static_cast<unsigned char>(shown[0])]
-                         : nullptr;
-  size_t index;
+  m_pLastFontName = &fontName;
+  m_fLastPixels = pixels;
+  int32_t* oneByte = asciiCharacter ? &m_vecGlyphFaces[m_nLastFace].oneByte[static_cast<unsigned char>(shown[0])]
+                                    : nullptr;
   auto it = oneByte && *oneByte > 0 ? m_mapGlyphIndex.end() : m_mapGlyphIndex.find(key);
   if (oneByte && *oneByte > 0) {
     index = static_cast<size_t>(*oneByte - 1);
@@ -355,6 +364,10 @@ engine::Sprite* RichTextLabel::textSprite(const std::string& text, const std::st
     m_mapGlyphIndex.emplace(key, index);
   }
   if (oneByte) *oneByte = static_cast<int32_t>(index + 1);
+  return makeGlyphSprite(index, color, glyphSprite);
+}
+
+engine::Sprite* RichTextLabel::makeGlyphSprite(size_t index, const Color3B& color, int32_t* glyphSprite) {
   engine::Sprite* sprite = engine::Sprite::create();
   if (sprite == nullptr) return nullptr;
   const float scale = contentScale();
@@ -536,6 +549,8 @@ void RichTextLabel::applyFontStyle(const RTAttributes& attributes, RTMutableAttr
   // (while rendering; the label's defaults do not change meanwhile).
   FontStyle& style = m_tFontStyle;
   if (!m_bRendering || style.attributes != &attributes) {
+    // The font name changes in place: the previous character's font is no longer known by it.
+    m_pLastFontName = nullptr;
     style.font = m_strFontName;
     style.size = m_fFontSize;
     style.color = m_tTextColor;
@@ -1007,6 +1022,7 @@ void RichTextLabel::render() {
   }
   auto* cells = new engine::ObjectArray();
   m_bRendering = true;
+  m_pLastFontName = nullptr;
   m_tFontStyle.attributes = nullptr;
   m_tUnderlineStyle.attributes = nullptr;
   initMutableAttributedString(cells);
@@ -1027,6 +1043,7 @@ void RichTextLabel::render() {
     m_nLastFont = 0;
     m_vecGlyphFaces.clear();
     m_nLastFace = 0;
+    m_pLastFontName = nullptr;
     m_tFontStyle.attributes = nullptr;
     m_tUnderlineStyle.attributes = nullptr;
     m_pLinkAttributes = nullptr;

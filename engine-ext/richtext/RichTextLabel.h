@@ -178,6 +178,13 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
   };
   std::vector<GlyphFace> m_vecGlyphFaces;
   size_t m_nLastFace = 0;
+  // The font name object and size of the previous character (its face is m_nLastFace). The
+  // names passed while rendering are the label's own and the font style's, which changes only
+  // where this is forgotten.
+  const std::string* m_pLastFontName = nullptr;
+  float m_fLastPixels = 0;
+  // The sprite of a character picture (its size, the colour), recorded for the rendering.
+  engine::Sprite* makeGlyphSprite(size_t index, const engine::Color3B& color, int32_t* glyphSprite);
   bool m_bGlyphsPacked = false;  // the character sprites have their atlas textures
   // The styles of the component last read (its attributes' address: the components outlive the
   // rendering), so that its cells do not read its attributes again.
