@@ -45,7 +45,12 @@ class InPlaceAttributes {
       : m_pText(text), m_pBuffer(buffer), m_uSize(size) {}
 
   template <typename Fn>
-  Result forEach(const pugi::xml_node& element, Fn&& fn) const;
+  Result forEach(const pugi::xml_node& element, Fn&& fn) const {
+    return forEachAfterName(element.name(), static_cast<Fn&&>(fn));
+  }
+  // The same given the element's name (its pugi::xml_node::name()), for a caller that has it.
+  template <typename Fn>
+  Result forEachAfterName(const char* elementName, Fn&& fn) const;
 
  private:
   // XML's white space: ' ', '\t', '\n', '\r'.
@@ -77,8 +82,7 @@ class InPlaceAttributes {
 };
 
 template <typename Fn>
-InPlaceAttributes::Result InPlaceAttributes::forEach(const pugi::xml_node& element, Fn&& fn) const {
-  const char* name = element.name();
+InPlaceAttributes::Result InPlaceAttributes::forEachAfterName(const char* name, Fn&& fn) const {
   if (name < m_pBuffer || name >= m_pBuffer + m_uSize) return Result::Unexpected;
   const char* const end = m_pText + m_uSize;
   // Names and values end where the buffer has their terminating NUL.

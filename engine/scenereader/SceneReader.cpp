@@ -147,7 +147,7 @@ Node* SceneReader::readNode(const pugi::xml_node& element, Node* parent, int dep
   SceneAttributes& attrs = m_attributes;
   attrs.clear();
   const char* twice = nullptr;
-  InPlaceAttributes::Result listed = m_pInPlace->forEach(element, [&](const char* name, size_t length, const char* value) {
+  InPlaceAttributes::Result listed = m_pInPlace->forEachAfterName(kindName, [&](const char* name, size_t length, const char* value) {
     if (attrs.addReadable16(name, length, value)) return true;
     twice = name;
     return false;
