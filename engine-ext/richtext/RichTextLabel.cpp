@@ -93,6 +93,8 @@ bool isOneCharacter(const char* bytes) {
 
 // What a cell shows: its character, or U+FFFD when its bytes are not one character.
 std::string cellText(const RTMutableAttributedCell* cell) {
+  const char* c = cell->m_szCharacter;
+  if (c[0] > 0 && static_cast<unsigned char>(c[0]) < 0x80 && c[1] == 0) return std::string(1, c[0]);
   if (std::strcmp(cell->m_szCharacter, "\n") == 0 || isOneCharacter(cell->m_szCharacter)) return cell->m_szCharacter;
   return "\xEF\xBF\xBD";
 }
@@ -217,8 +219,13 @@ void RichTextLabel::initMutableAttributedString(engine::ObjectArray* cells) {
   for (int32_t pos = 0; pos < size;) {
     char character[8] = {0};
     int32_t length = 0;
-    const bool entity = plain[size_t(pos)] == '&';
-    if (entity && plain.compare(static_cast<size_t>(pos), 4, "&lt;") == 0) {
+    const char lead = plain[size_t(pos)];
+    const bool entity = lead == '&';
+    if (static_cast<unsigned char>(lead) < 0x80 && !entity) {
+      // One byte: the character itself.
+      character[0] = lead;
+      length = 1;
+    } else if (entity && plain.compare(static_cast<size_t>(pos), 4, "&lt;") == 0) {
       character[0] = '<';
       length = 4;
     } else if (entity && plain.compare(static_cast<size_t>(pos), 4, "&gt;") == 0) {
