@@ -109,17 +109,18 @@ static_assert(std::size(kNames) == static_cast<size_t>(SceneAttr::Count), "one n
 }  // namespace
 
 NameTable::NameTable() {
-  for (int16_t& c : cells) c = -1;
+  for (Cell& c : cells) c = Cell{0, 0, -1};
   for (size_t i = 0; i < std::size(kNames); ++i) {
     const size_t size = std::strlen(kNames[i]);
     assert(size > 0 && size < 16 && "attribute name longer than its two words");
     char padded[16] = {};
     std::memcpy(padded, kNames[i], size);
-    std::memcpy(&words[i][0], padded, 8);
-    std::memcpy(&words[i][1], padded + 8, 8);
-    const unsigned h = hash(words[i][0], words[i][1]);
-    assert(cells[h] < 0 && "two attribute names share a cell");
-    cells[h] = static_cast<int16_t>(i);
+    uint64_t w0, w1;
+    std::memcpy(&w0, padded, 8);
+    std::memcpy(&w1, padded + 8, 8);
+    Cell& cell = cells[hash(w0, w1)];
+    assert(cell.id < 0 && "two attribute names share a cell");
+    cell = Cell{w0, w1, static_cast<int>(i)};
   }
 }
 

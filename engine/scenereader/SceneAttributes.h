@@ -113,8 +113,12 @@ struct NameTable {
   static constexpr size_t kCount = static_cast<size_t>(SceneAttr::Count);
   static constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
   static constexpr uint64_t kSpread = 0x5c69467ec692b163ull;
-  int16_t cells[128];
-  uint64_t words[kCount][2];
+  // Each cell holds the words of its name beside its id: the compare needs no second look-up.
+  struct Cell {
+    uint64_t w0, w1;
+    int id;  // -1 for an empty cell
+  };
+  Cell cells[128];
 
   NameTable();
   static unsigned hash(uint64_t w0, uint64_t w1) { return static_cast<unsigned>(((w0 + w1 * kMix) * kSpread) >> 57); }
@@ -132,8 +136,9 @@ struct NameTable {
       w0 &= ~0ull >> (64 - 8 * size);
       w1 = 0;
     }
-    const int16_t id = cells[hash(w0, w1)];
-    return id >= 0 && words[id][0] == w0 && words[id][1] == w1 ? id : -1;
+    const Cell& cell = cells[hash(w0, w1)];
+    // An empty cell has zero words, which no name (at least one byte) has.
+    return cell.w0 == w0 && cell.w1 == w1 ? cell.id : -1;
   }
   // Any name of `size` bytes.
   int idOf(const char* name, size_t size) const {
