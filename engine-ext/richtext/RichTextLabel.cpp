@@ -380,7 +380,8 @@ engine::Sprite* RichTextLabel::makeGlyphSprite(size_t index, const Color3B& colo
   const float scale = contentScale();
   const engine::TextBitmap& bitmap = m_vecGlyphs[index].bitmap;
   sprite->setContentSize(Size(static_cast<float>(bitmap.width) / scale, static_cast<float>(bitmap.height) / scale));
-  sprite->setColor(color);
+  // A new sprite is white already.
+  if (!(color == engine::Color3B::WHITE)) sprite->setColor(color);
   if (glyphSprite) *glyphSprite = static_cast<int32_t>(m_vecGlyphSprites.size());
   m_vecGlyphSprites.emplace_back(sprite, index);
   return sprite;
@@ -773,9 +774,11 @@ struct Canvas {
 };
 
 bool wholePixel(float v, int& out) {
-  const float r = std::round(v);
-  if (std::fabs(v - r) > 1e-3f) return false;
-  out = static_cast<int>(r);
+  // Far outside any picture, or not a number: never on a pixel of it.
+  if (!(std::fabs(v) < 1e7f)) return false;
+  const int r = static_cast<int>(v < 0 ? v - 0.5f : v + 0.5f);
+  if (std::fabs(v - static_cast<float>(r)) > 1e-3f) return false;
+  out = r;
   return true;
 }
 
