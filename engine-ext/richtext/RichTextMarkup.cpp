@@ -119,6 +119,8 @@ bool parseWithoutLineBreakTags(std::string_view in, const std::string& paragraph
     c.tag = std::string(name.data(), name.size());
     c.range = RTRange{position, picture ? 1 : 0};
     for (std::string_view word = nextWord(inner, ' ', at); !word.empty(); word = nextWord(inner, ' ', at)) {
+      // Room for two at once: tags mostly have one or two attributes.
+      if (c.attributes.capacity() == 0) c.attributes.reserve(2);
       readAttribute(word, c.attributes);
     }
     const size_t newest = out.components.size() - 1;
@@ -141,6 +143,8 @@ void parseMarkup(const std::string& text, const std::string& paragraph, MarkupPa
   out.components.clear();
   out.plainText.clear();
   out.plainText.reserve(text.size());
+  // Room for a tag every 32 bytes or so before the list has to grow.
+  out.components.reserve(text.size() / 32 + 4);
   if (parseWithoutLineBreakTags(text, paragraph, out)) return;
   // "<br>" -> "\n" first. The "\n" cannot join bytes into a new "<br>", so one pass finds them all.
   std::string source = text;
