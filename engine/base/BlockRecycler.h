@@ -31,7 +31,8 @@ class BlockRecycler {
 #ifndef ENGINE_BLOCK_RECYCLER_OFF
     if (size == sizeof(Owner)) {
       Blocks& b = blocks();
-      if (b.head != nullptr && b.mine()) {
+      // Ownership first: another thread must not even look at the owner's list.
+      if (b.mine() && b.head != nullptr) {
         Block* block = b.head;
         b.head = block->next;
         --b.count;
@@ -47,7 +48,7 @@ class BlockRecycler {
 #ifndef ENGINE_BLOCK_RECYCLER_OFF
     if (size == sizeof(Owner)) {
       Blocks& b = blocks();
-      if (b.count < Keep && !b.ending && b.mine()) {
+      if (b.mine() && b.count < Keep && !b.ending) {
         auto* block = static_cast<Block*>(p);
         block->next = b.head;
         b.head = block;
