@@ -81,8 +81,9 @@ class InPlaceAttributes {
   size_t m_uSize;
 };
 
+// Inline, with the caller's fn inlined into it: it runs once per element.
 template <typename Fn>
-InPlaceAttributes::Result InPlaceAttributes::forEachAfterName(const char* name, Fn&& fn) const {
+__attribute__((always_inline)) inline InPlaceAttributes::Result InPlaceAttributes::forEachAfterName(const char* name, Fn&& fn) const {
   if (name < m_pBuffer || name >= m_pBuffer + m_uSize) return Result::Unexpected;
   const char* const end = m_pText + m_uSize;
   // Names and values end where the buffer has their terminating NUL.

@@ -17,10 +17,12 @@ NodeLoader* NodeLoader::loader() {
 Node* NodeLoader::createNode(Node* parent, SceneReader* reader) { return Node::create(); }
 
 bool NodeLoader::applyProperties(Node* node, Node* parent, SceneAttributes& attrs, SceneReader* reader) {
-  if (auto v = attrs.size(SceneAttr::Size)) node->setContentSize(*v);
+  Size size;
+  if (attrs.size(SceneAttr::Size, &size)) node->setContentSize(size);
   if (auto v = attrs.boolean(SceneAttr::IgnoreAnchor)) node->ignoreAnchorPointForPosition(*v);
-  if (auto v = attrs.vec2(SceneAttr::Anchor)) node->setAnchorPoint(*v);
-  if (auto v = attrs.vec2(SceneAttr::Position)) node->setPosition(*v);
+  Vec2 point;
+  if (attrs.vec2(SceneAttr::Anchor, &point)) node->setAnchorPoint(point);
+  if (attrs.vec2(SceneAttr::Position, &point)) node->setPosition(point);
   if (const char* s = attrs.text(SceneAttr::Scale)) {
     // One number scales both axes, a pair each axis.
     double plain = 0;
@@ -28,15 +30,17 @@ bool NodeLoader::applyProperties(Node* node, Node* parent, SceneAttributes& attr
     if (scene_detail::parsePlainUntil(s, '\0', &plain, &end)) {
       node->setScale(static_cast<float>(plain));
     } else if (std::strchr(s, ',')) {
-      if (auto v = attrs.vec2(SceneAttr::Scale)) node->setScale(v->x, v->y);
+      if (attrs.vec2(SceneAttr::Scale, &point)) node->setScale(point.x, point.y);
     } else if (auto v = attrs.number(SceneAttr::Scale)) {
       node->setScale(*v);
     }
   }
-  if (auto v = attrs.number(SceneAttr::Rotation)) node->setRotation(*v);
+  float rotation = 0;
+  if (attrs.number(SceneAttr::Rotation, &rotation)) node->setRotation(rotation);
   if (auto v = attrs.boolean(SceneAttr::Visible)) node->setVisible(*v);
-  if (auto v = attrs.integer(SceneAttr::Tag)) node->setTag(*v);
-  if (auto v = attrs.integer(SceneAttr::Z)) node->setLocalZOrder(*v);
+  int whole = 0;
+  if (attrs.integer(SceneAttr::Tag, &whole)) node->setTag(whole);
+  if (attrs.integer(SceneAttr::Z, &whole)) node->setLocalZOrder(whole);
 
   if (attrs.has(SceneAttr::Color) || attrs.has(SceneAttr::Opacity)) {
     auto* rgba = dynamic_cast<RGBAProtocol*>(node);

@@ -155,8 +155,10 @@ bool SceneAttributes::addOther(const char* name, size_t length, const char* valu
   item.id = id;
   if (id < 0)
     m_bHasOthers = true;
-  else
+  else {
     m_slots[id] = static_cast<int16_t>(m_vecItems.size());
+    m_uPresent |= 1ull << id;
+  }
   return true;
 }
 

@@ -185,6 +185,7 @@ class SceneAttributes {
     for (const Item& item : m_vecItems)
       if (item.id >= 0) m_slots[item.id] = 0;
     m_vecItems.clear();
+    m_uPresent = 0;
     m_bHasOthers = false;
     if (!m_strError.empty()) m_strError.clear();
   }
@@ -194,6 +195,10 @@ class SceneAttributes {
   const char* valueAt(size_t i) const { return m_vecItems[i].value; }
 
   bool has(Key key) const { return find(key) != nullptr; }
+  // Whether any of the SceneAttrs in `mask` (bitOf each) is present: one test for a group of
+  // attributes that elements rarely have.
+  static constexpr uint64_t bitOf(SceneAttr attr) { return 1ull << static_cast<int>(attr); }
+  bool hasAnyOf(uint64_t mask) const { return (m_uPresent & mask) != 0; }
   // The raw text, or null when absent.
   const char* text(Key key) {
     Item* item = find(key);
@@ -220,6 +225,53 @@ class SceneAttributes {
     if (!scene_detail::parsePlainInt(item->value, &v)) return integerOf(key);
     item->used = true;
     return v;
+  }
+  // The same getters writing to `*out` (untouched when they return false): the engaged flag of a
+  // returned optional goes through memory, which the per-node loaders pay for on every element.
+  __attribute__((always_inline)) bool number(Key key, float* out) {
+    Item* item = find(key);
+    if (!item) return false;
+    double v = 0;
+    const char* end = nullptr;
+    if (scene_detail::parsePlainUntil(item->value, '\0', &v, &end)) {
+      item->used = true;
+      *out = static_cast<float>(v);
+      return true;
+    }
+    return store(numberOf(key), out);
+  }
+  __attribute__((always_inline)) bool integer(Key key, int* out) {
+    Item* item = find(key);
+    if (!item) return false;
+    if (scene_detail::parsePlainInt(item->value, out)) {
+      item->used = true;
+      return true;
+    }
+    return store(integerOf(key), out);
+  }
+  __attribute__((always_inline)) bool vec2(Key key, Vec2* out) {
+    Item* item = find(key);
+    if (!item) return false;
+    float x = 0, y = 0;
+    if (scene_detail::parsePlainPair(item->value, &x, &y)) {
+      item->used = true;
+      out->x = x;
+      out->y = y;
+      return true;
+    }
+    return store(vec2Of(key), out);
+  }
+  __attribute__((always_inline)) bool size(Key key, Size* out) {
+    Item* item = find(key);
+    if (!item) return false;
+    float w = 0, h = 0;
+    if (scene_detail::parsePlainPair(item->value, &w, &h) && w >= 0 && h >= 0) {
+      item->used = true;
+      out->width = w;
+      out->height = h;
+      return true;
+    }
+    return store(sizeOf(key), out);
   }
   // 0 to 255.
   std::optional<uint8_t> byte(Key key) { return has(key) ? byteOf(key) : std::nullopt; }
@@ -266,6 +318,13 @@ class SceneAttributes {
   std::optional<Size> sizeOf(Key key);
   std::optional<Color3B> colorOf(Key key);
 
+  template <typename T>
+  static bool store(const std::optional<T>& v, T* out) {
+    if (!v) return false;
+    *out = *v;
+    return true;
+  }
+
   struct Item {
     const char* name;
     const char* value;
@@ -275,8 +334,8 @@ class SceneAttributes {
   };
   const Item* find(const Key& key) const {
     if (key.id >= 0) {
-      const int16_t slot = m_slots[key.id];
-      return slot > 0 ? &m_vecItems[slot - 1] : nullptr;
+      if (!((m_uPresent >> key.id) & 1)) return nullptr;
+      return &m_vecItems[static_cast<size_t>(m_slots[key.id] - 1)];
     }
     return m_bHasOthers ? findOther(key.other) : nullptr;
   }
@@ -292,11 +351,14 @@ class SceneAttributes {
     item.nameLength = nameLength;
     item.id = id;
     m_slots[id] = static_cast<int16_t>(m_vecItems.size());
+    m_uPresent |= 1ull << id;
     return true;
   }
 
   std::vector<Item> m_vecItems;
   int16_t m_slots[static_cast<int>(SceneAttr::Count)];  // item index + 1 per SceneAttr, 0 when absent
+  static_assert(static_cast<int>(SceneAttr::Count) <= 64, "one presence bit per SceneAttr");
+  uint64_t m_uPresent = 0;  // bit per SceneAttr given
   bool m_bHasOthers = false;
   std::string m_strError;
 };

@@ -147,7 +147,7 @@ Node* SceneReader::readNode(const pugi::xml_node& element, Node* parent, int dep
   SceneAttributes& attrs = m_attributes;
   attrs.clear();
   const char* twice = nullptr;
-  InPlaceAttributes::Result listed = m_pInPlace->forEachAfterName(kindName, [&](const char* name, size_t length, const char* value) {
+  InPlaceAttributes::Result listed = m_pInPlace->forEachAfterName(kindName, [&](const char* name, size_t length, const char* value) __attribute__((always_inline)) {
     if (attrs.addReadable16(name, length, value)) return true;
     twice = name;
     return false;
@@ -174,25 +174,38 @@ Node* SceneReader::readNode(const pugi::xml_node& element, Node* parent, int dep
     fail(element, std::string("attribute '") + twice + "' is given twice");
     return nullptr;
   }
-  // The reader's own attributes, looked at (and so used) before the loader's.
+  // The reader's own attributes, looked at (and so used) before the loader's. Most elements
+  // have none of them: one test of the presence bits.
   NodeLoader* loader = kindLoader;
-  if (const char* cls = attrs.text(SceneAttr::Class)) {
-    loader = m_pLibrary->getNodeLoader(cls);
-    if (!loader) {
-      fail(element, std::string("unknown class '") + cls + "'");
-      return nullptr;
+  const char* member = nullptr;
+  const char* memberOf = nullptr;
+  const char* selector = nullptr;
+  const char* controlSelector = nullptr;
+  const char* controlEvents = nullptr;
+  const char* target = nullptr;
+  constexpr uint64_t kReaderOwn = SceneAttributes::bitOf(SceneAttr::Class) | SceneAttributes::bitOf(SceneAttr::Member) |
+                                  SceneAttributes::bitOf(SceneAttr::MemberOf) | SceneAttributes::bitOf(SceneAttr::Selector) |
+                                  SceneAttributes::bitOf(SceneAttr::ControlSelector) |
+                                  SceneAttributes::bitOf(SceneAttr::ControlEvents) | SceneAttributes::bitOf(SceneAttr::Target);
+  if (attrs.hasAnyOf(kReaderOwn)) {
+    if (const char* cls = attrs.text(SceneAttr::Class)) {
+      loader = m_pLibrary->getNodeLoader(cls);
+      if (!loader) {
+        fail(element, std::string("unknown class '") + cls + "'");
+        return nullptr;
+      }
+      if (std::strcmp(loader->kind(), kindName) != 0) {
+        fail(element, std::string("class '") + cls + "' is a " + loader->kind() + ", not a " + kindName);
+        return nullptr;
+      }
     }
-    if (std::strcmp(loader->kind(), kindName) != 0) {
-      fail(element, std::string("class '") + cls + "' is a " + loader->kind() + ", not a " + kindName);
-      return nullptr;
-    }
+    member = attrs.text(SceneAttr::Member);
+    memberOf = attrs.text(SceneAttr::MemberOf);
+    selector = attrs.text(SceneAttr::Selector);
+    controlSelector = attrs.text(SceneAttr::ControlSelector);
+    controlEvents = attrs.text(SceneAttr::ControlEvents);
+    target = attrs.text(SceneAttr::Target);
   }
-  const char* member = attrs.text(SceneAttr::Member);
-  const char* memberOf = attrs.text(SceneAttr::MemberOf);
-  const char* selector = attrs.text(SceneAttr::Selector);
-  const char* controlSelector = attrs.text(SceneAttr::ControlSelector);
-  const char* controlEvents = attrs.text(SceneAttr::ControlEvents);
-  const char* target = attrs.text(SceneAttr::Target);
 
   Node* node = loader->createNode(parent, this);
   if (!node) {
