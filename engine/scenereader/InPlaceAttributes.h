@@ -95,13 +95,18 @@ __attribute__((always_inline)) inline InPlaceAttributes::Result InPlaceAttribute
     if (*p == '/' || *p == '>') return Result::Read;
 #if defined(__SSE2__)
     // The usual  name="value"  within the next 32 bytes: both quotes from one compare of the
-    // window, the name's length from the buffer, in parallel instead of one after the other.
+    // text's window, the name's length (its NUL) from one compare of the buffer's, in parallel
+    // instead of one after the other. Both windows lie inside the buffers.
     if (end - p >= 32) {
       const __m128i quotes = _mm_set1_epi8('"');
       uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), quotes))) |
                       (static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), quotes))) << 16);
       const char* bufferName = m_pBuffer + (p - m_pText);
-      const size_t nameLength = lengthIn(bufferName);
+      const __m128i zero = _mm_setzero_si128();
+      const uint32_t nuls = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bufferName)), zero))) |
+                            (static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bufferName + 16)), zero))) << 16);
+      // 0 (the general path below) when the name runs past the window.
+      const size_t nameLength = nuls ? static_cast<size_t>(__builtin_ctz(nuls)) : 0u;
       const unsigned open = mask ? static_cast<unsigned>(__builtin_ctz(mask)) : 0u;
       mask &= mask - 1;
       if (nameLength > 0 && open == nameLength + 1 && p[nameLength] == '=' && mask) {
