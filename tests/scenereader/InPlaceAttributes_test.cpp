@@ -104,6 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "s=\"a value of more than thirty-two bytes\" r=\"a\tb\nc\" q=\"/>\" p=\"end\">"
                  "<b position=\"12,34.5\" anchor=\"0.5,0.5\" size=\"24,24\"/>"
                  "<!-- a comment that keeps the text going well past the last attribute -->"
+                 "</a>"},
+        // Names whose end, or whose value's quotes, fall at or past the edge of a 32-byte
+        // look-ahead, with text after them.
+        ListCase{"NamesAtTheLookAheadsEdge",
+                 "<a n_of_thirty_bytes_00000000000x=\"1\" n_of_thirty_one_bytes_00000000x=\"\" "
+                 "n_of_thirty_two_bytes_000000000x=\"2\" n_of_forty_bytes_0000000000000000000000x=\"3\" "
+                 "n_of_twenty_nine_bytes_00000x=\"four\">"
+                 "<!-- a comment that keeps the text going well past the last attribute -->"
                  "</a>"}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.label); });
 
