@@ -29,10 +29,14 @@ void onJpegError(j_common_ptr cinfo) {
   std::longjmp(e->jump, 1);
 }
 
-// Warnings are corrupt or missing data. A picture cut off (the data ends before the picture
-// does) is a failure, not a picture with a grey rest; other damage libjpeg recovers from.
+// Warnings are corrupt or missing data. A picture cut off is a failure, not a picture with a
+// grey rest: the file ends before the picture does, or its coded data ends at a marker before
+// the picture is complete (libjpeg would make up every missing row, so a few hundred bytes
+// claiming 16000 x 16000 pixels would cost seconds and most of a gigabyte). Other damage
+// libjpeg recovers from.
 void onJpegMessage(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+  const int code = cinfo->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) {
     auto* e = reinterpret_cast<JpegError*>(cinfo->err);
     std::snprintf(e->text, sizeof e->text, "the JPEG data ends before the picture does");
     std::longjmp(e->jump, 1);

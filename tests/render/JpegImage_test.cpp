@@ -10,6 +10,7 @@
 #include "engine/renderer/TextureCache.h"
 #include "support/GlFixture.h"
 #include "support/JpegWriter.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,42 @@ TEST(JpegDecode, EveryCutOfTheFileFailsCleanly) {
     EXPECT_FALSE(error.empty()) << len;
   }
 }
+
+// The coded data of a picture cut short but closed with an end marker, so that the decoder runs
+// out of data at a marker instead of at the end of the file; `claimed` rewrites the frame's size.
+struct ShortScanCase {
+  const char* label;
+  int claimed;  // 0: the picture's own 40 x 30
+};
+
+class JpegShortScan : public testing::TestWithParam<ShortScanCase> {};
+
+TEST_P(JpegShortScan, FailsWithoutMakingUpTheMissingRows) {
+  std::vector<uint8_t> jpg = testsupport::encodeJpeg(40, 30, testsupport::rgbOf(gradientRgba(40, 30)), 90);
+  size_t sof = 2;
+  while (sof + 9 < jpg.size() && !(jpg[sof] == 0xFF && jpg[sof + 1] == 0xC0)) ++sof;
+  size_t sos = sof;
+  while (sos + 3 < jpg.size() && !(jpg[sos] == 0xFF && jpg[sos + 1] == 0xDA)) ++sos;
+  ASSERT_LT(sos + 3, jpg.size()) << "a baseline frame and a scan";
+  if (const int n = GetParam().claimed) {
+    jpg[sof + 5] = jpg[sof + 7] = static_cast<uint8_t>(n >> 8);
+    jpg[sof + 6] = jpg[sof + 8] = static_cast<uint8_t>(n & 0xFF);
+  }
+  const size_t header = static_cast<size_t>(jpg[sos + 2]) << 8 | jpg[sos + 3];
+  jpg.resize(sos + 2 + header + 20);
+  jpg.insert(jpg.end(), {0xFF, 0xD9});
+
+  ImageData d;
+  std::string error;
+  EXPECT_FALSE(engine::decodeImage(jpg.data(), jpg.size(), d, &error));
+  EXPECT_EQ(error, "the JPEG data ends before the picture does");
+  EXPECT_TRUE(d.pixels.empty());
+  EXPECT_EQ(d.width, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scans, JpegShortScan,
+                         testing::Values(ShortScanCase{"own_size", 0}, ShortScanCase{"claims_16000_square", 16000}),
+                         testsupport::RowName());
 
 TEST(JpegDecode, DataThatIsNeitherFormatIsRefused) {
   const uint8_t text[] = "GIF89a, or anything else";
