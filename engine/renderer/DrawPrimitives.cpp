@@ -30,6 +30,9 @@ PrimitiveState& state() {
 
 bool prepare() {
   PrimitiveState& s = state();
+  // The first drawing sets the state up: a renderer's first start draws (render textures made by
+  // the game's scripts) before anything else would.
+  if (!s.initialized) drawPrimitivesInit();
   if (!s.initialized || s.program == nullptr || s.program->getProgram() == 0) return false;
   s.program->use();
   s.program->setUniformsForBuiltins(s.transform);

@@ -224,6 +224,23 @@ TEST_P(LineWidths, ALineCoversItsWidthInItsColour) {
   EXPECT_EQ(pixelAt(55, 30), (Rgba8{0, 0, 0, 255})) << "nothing after the second point";
 }
 
+// As on a renderer's first start, where nothing has set the drawing state up before the game's
+// scripts draw lines into render textures.
+TEST_F(LineWidths, AFirstLineNeedsNoSetUpBeforeIt) {
+  engine::drawPrimitivesFree();
+  auto* line = new LineNode();
+  line->init();
+  line->from = Vec2(10, 30);
+  line->to = Vec2(50, 30);
+  line->color = engine::Color4B(255, 0, 0, 255);
+  scene()->addChild(line);
+  line->release();
+  drawFrames(1);
+  int rows = 0;
+  for (int y = 20; y < 40; ++y) rows += pixelAt(30, y) == kRed;
+  EXPECT_EQ(rows, 1) << "the line is drawn";
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, LineWidths,
                          ::testing::Values(LineCase{"One", 1, 1}, LineCase{"Three", 3, 3}, LineCase{"Four", 4, 4}),
                          [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
