@@ -20,10 +20,7 @@ class RTComponent;
 class RTMutableAttributedCell : public engine::Ref {
  public:
   // A rendering makes one cell a character and drops them all at its end: their blocks are recycled.
-  static void* operator new(size_t size) { return engine::BlockRecycler<RTMutableAttributedCell, 4096>::allocate(size); }
-  static void operator delete(void* p, size_t size) {
-    engine::BlockRecycler<RTMutableAttributedCell, 4096>::release(p, size);
-  }
+  ENGINE_RECYCLED_BLOCKS(RTMutableAttributedCell, 4096)
 
   static RTMutableAttributedCell* create();  // autoreleased
   ~RTMutableAttributedCell() override;

@@ -38,8 +38,7 @@ class Node : public Ref {
  public:
   // Plain nodes come and go by the thousand (a scene file's tree, a table's rows): their blocks
   // are recycled (derived classes of another size use the heap unless they say otherwise).
-  static void* operator new(size_t size) { return BlockRecycler<Node, 2048>::allocate(size); }
-  static void operator delete(void* p, size_t size) { BlockRecycler<Node, 2048>::release(p, size); }
+  ENGINE_RECYCLED_BLOCKS(Node, 2048)
 
   static Node* create();  // autoreleased; null when init fails
   Node();

@@ -30,8 +30,7 @@ class Sprite : public NodeRGBA {
  public:
   // Sprites are made and dropped by the thousand (one a character of a rich text): their blocks
   // are recycled.
-  static void* operator new(size_t size) { return BlockRecycler<Sprite, 2048>::allocate(size); }
-  static void operator delete(void* p, size_t size) { BlockRecycler<Sprite, 2048>::release(p, size); }
+  ENGINE_RECYCLED_BLOCKS(Sprite, 2048)
 
   // All autoreleased; nullptr when initialisation fails.
   static Sprite* create();

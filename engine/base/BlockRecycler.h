@@ -2,8 +2,9 @@
 //
 // For objects made and dropped by the thousand in one go (the cells and character sprites of a
 // rich text), where the general heap spends more on sorting the freed blocks back than on the
-// work itself. A class takes it through its own operator new and delete; blocks of any other
-// size (a derived class) go to the heap as usual. One thread (the first to use it: the GL thread)
+// work itself. A class takes it through its own operator new and delete
+// (ENGINE_RECYCLED_BLOCKS in its declaration); blocks of any other size (a derived class) go to
+// the heap as usual. One thread (the first to use it: the GL thread)
 // keeps at most `Keep` blocks (the rest are freed), all freed at exit; other threads use the heap.
 // Address-sanitised builds use the heap for everything, so that use after free is still caught.
 #pragma once
@@ -95,3 +96,8 @@ class BlockRecycler {
 };
 
 }  // namespace engine
+
+// In a class's declaration: its objects' blocks go through BlockRecycler<Owner, Keep>.
+#define ENGINE_RECYCLED_BLOCKS(Owner, Keep)                                                                  \
+  static void* operator new(size_t size) { return ::engine::BlockRecycler<Owner, Keep>::allocate(size); } \
+  static void operator delete(void* p, size_t size) { ::engine::BlockRecycler<Owner, Keep>::release(p, size); }

@@ -18,8 +18,7 @@ class ObjectArray : public Ref {
  public:
   // Arrays come and go by the thousand (one for the components of each rich-text character):
   // their blocks are recycled.
-  static void* operator new(size_t size) { return BlockRecycler<ObjectArray, 4096>::allocate(size); }
-  static void operator delete(void* p, size_t size) { BlockRecycler<ObjectArray, 4096>::release(p, size); }
+  ENGINE_RECYCLED_BLOCKS(ObjectArray, 4096)
 
   static ObjectArray* create();  // autoreleased, empty
   ObjectArray() = default;
