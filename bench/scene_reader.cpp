@@ -1,9 +1,9 @@
 // Reading a scene file of 1,000 nodes (a layer of 999 nodes, each with a tag, position, anchor,
-// size, scale and rotation) into a node tree, against parsing the same XML with pugixml alone: the floor of
-// any reader of the format. The "ratio" counter of the read is its time over the parse's (the
-// target is at most 3). The "nodesFloor" counter is, on the same scale, the parse plus making the
-// 1,000 nodes into a tree with nothing set on them: what any reader of the file into nodes pays
-// before it looks at a single attribute.
+// size, scale and rotation) into a node tree, against parsing the same XML with pugixml alone
+// (the plain way to get at a file's elements). The "ratio" counter of the read is its time over
+// the parse's (the target is at most 3). The "nodesFloor" counter is, on the same scale, the parse
+// plus making the 1,000 nodes into a tree with nothing set on them. The file is written the plain
+// way, so the reader takes its quick pass and no pugixml tree.
 #include <benchmark/benchmark.h>
 
 #include <pugixml.hpp>

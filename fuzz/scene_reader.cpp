@@ -1,15 +1,15 @@
 // fuzz-libs: engine
 // Scene files come with the package and through downloads. Any byte string must read into a tree
 // or be refused with a null root, without crashing, reading out of bounds or leaking, and a
-// refused read must say why. The attributes the reader reads off the text of each element must
-// be the ones pugixml holds for it.
+// refused read must say why. The reader's quick pass over plainly written files must give the
+// tree pugixml gives them.
 #include "engine/2d/Layer.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/scenereader/InPlaceAttributes.h"
 #include "engine/scenereader/LayerLoader.h"
 #include "engine/scenereader/MemberVariableAssigner.h"
 #include "engine/scenereader/NodeLoaderLibrary.h"
 #include "engine/scenereader/NodeLoaderListener.h"
+#include "engine/scenereader/SceneDocument.h"
 #include "engine/scenereader/SceneReader.h"
 #include "engine/scenereader/SelectorResolver.h"
 
@@ -19,9 +19,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
-
-#include <pugixml.hpp>
 
 namespace {
 
@@ -54,27 +51,32 @@ class FuzzLayerLoader : public engine::LayerLoader {
   }
 };
 
-// Every element's attributes, read off the text, against pugixml's own list of them.
-void checkInPlaceAttributes(const pugi::xml_node& node, const engine::InPlaceAttributes& inPlace) {
-  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-    if (child.type() != pugi::node_element) continue;
-    pugi::xml_attribute a = child.first_attribute();
-    engine::InPlaceAttributes::Result result = inPlace.forEach(child, [&](const char* name, size_t length, const char* value) {
-      if (!a || name != a.name() || value != a.value() || std::strlen(name) != length) std::abort();
-      a = a.next_attribute();
-      return true;
-    });
-    if (result != engine::InPlaceAttributes::Result::Read || a) std::abort();
-    checkInPlaceAttributes(child, inPlace);
+// Where the quick pass reads a text, pugixml must accept it and give it the same tree; where
+// pugixml refuses it, the pass must not have read it.
+void checkQuickPass(const uint8_t* data, size_t size) {
+  const char* text = reinterpret_cast<const char*>(data);
+  engine::SceneDocument quick;
+  engine::SceneDocument library;
+  const bool read = quick.parse(text, size);
+  if (library.parse(text, size, engine::SceneDocument::Path::LibraryOnly) != read) std::abort();
+  if (!read) {
+    if (quick.error() != library.error() || quick.errorOffset() != library.errorOffset()) std::abort();
+    return;
   }
-}
-
-void checkInPlaceAttributes(const uint8_t* data, size_t size) {
-  std::vector<char> buffer(size + engine::InPlaceAttributes::kPadding, '\0');
-  if (size) std::memcpy(buffer.data(), data, size);
-  pugi::xml_document doc;
-  if (!doc.load_buffer_inplace(buffer.data(), size, pugi::parse_default, pugi::encoding_utf8)) return;
-  checkInPlaceAttributes(doc, engine::InPlaceAttributes(reinterpret_cast<const char*>(data), buffer.data(), size));
+  const auto& a = quick.elements();
+  const auto& b = library.elements();
+  if (a.size() != b.size()) std::abort();
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].nameLength != b[i].nameLength || std::strcmp(a[i].name, b[i].name) != 0 || a[i].offset != b[i].offset ||
+        a[i].end != b[i].end || a[i].attributeCount != b[i].attributeCount || std::strlen(a[i].name) != a[i].nameLength)
+      std::abort();
+    const engine::SceneDocument::Attribute* x = quick.attributesOf(a[i]);
+    const engine::SceneDocument::Attribute* y = library.attributesOf(b[i]);
+    for (uint32_t k = 0; k < a[i].attributeCount; ++k)
+      if (x[k].nameLength != y[k].nameLength || std::strcmp(x[k].name, y[k].name) != 0 ||
+          std::strcmp(x[k].value, y[k].value) != 0 || std::strlen(x[k].name) != x[k].nameLength)
+        std::abort();
+  }
 }
 
 }  // namespace
@@ -94,6 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (root && !reader->lastError().empty()) std::abort();
   reader->release();
   engine::AutoreleasePool::getInstance()->clear();
-  checkInPlaceAttributes(data, size);
+  checkQuickPass(data, size);
   return 0;
 }

@@ -5,20 +5,16 @@
 #include "engine/2d/SpriteFrameCache.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/scenereader/InPlaceAttributes.h"
 #include "engine/scenereader/MemberVariableAssigner.h"
 #include "engine/scenereader/NodeLoader.h"
 #include "engine/scenereader/NodeLoaderLibrary.h"
 #include "engine/scenereader/NodeLoaderListener.h"
 #include "engine/scenereader/SceneAttributes.h"
+#include "engine/scenereader/SceneDocument.h"
 #include "engine/scenereader/SelectorResolver.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
-#include <cassert>
 #include <cstring>
-#include <memory>
 #include <typeinfo>
 #include <vector>
 
@@ -72,33 +68,28 @@ Node* SceneReader::readDocument(const char* data, size_t size, const std::string
   m_pRoot = nullptr;
 
   Node* result = nullptr;
-  // Parsed in place on a copy of our own (what load_buffer would make anyway), so that the
-  // attributes can be read off the text (InPlaceAttributes).
-  std::unique_ptr<char[]> buffer(new char[size + InPlaceAttributes::kPadding]);
-  if (size) std::memcpy(buffer.get(), m_pData, size);
-  std::memset(buffer.get() + size, 0, InPlaceAttributes::kPadding);
-  const InPlaceAttributes inPlace(m_pData, buffer.get(), size);
-  m_pInPlace = &inPlace;
-  pugi::xml_document doc;
-  pugi::xml_parse_result parsed = doc.load_buffer_inplace(buffer.get(), size, pugi::parse_default, pugi::encoding_utf8);
-  if (!parsed) {
-    failAt(parsed.offset, std::string("malformed XML: ") + parsed.description());
+  SceneDocument document;
+  m_pDocument = &document;
+  if (!document.parse(m_pData, size)) {
+    failAt(document.errorOffset(), std::string("malformed XML: ") + document.error());
   } else {
-    pugi::xml_node top = doc.document_element();
-    pugi::xml_node first = top.find_child([](const pugi::xml_node& n) { return n.type() == pugi::node_element; });
-    size_t elements = 0;
-    for (pugi::xml_node n = top.first_child(); n; n = n.next_sibling())
-      if (n.type() == pugi::node_element) ++elements;
-    if (std::strcmp(top.name(), "lyti") != 0) {
-      fail(top, std::string("the root element is <") + top.name() + ">, not <lyti>");
-    } else if (std::strcmp(top.attribute("version").value(), "1") != 0) {
+    const std::vector<SceneDocument::Element>& elements = document.elements();
+    static const SceneDocument::Element kNone{"", 0, -1, 0, 0, 0};
+    const SceneDocument::Element& top = elements.empty() ? kNone : elements[0];
+    // The top element's children: the elements from index 1 to its end, one after another's.
+    size_t children = 0;
+    for (uint32_t i = 1; i < top.end; i = elements[i].end) ++children;
+    const char* version = elements.empty() ? nullptr : document.attributeValue(top, "version");
+    if (std::strcmp(top.name, "lyti") != 0) {
+      fail(top, std::string("the root element is <") + top.name + ">, not <lyti>");
+    } else if (!version || std::strcmp(version, "1") != 0) {
       fail(top, "the format version is not 1");
-    } else if (elements != 1) {
+    } else if (children != 1) {
       fail(top, "<lyti> must hold exactly one node element");
     } else {
       RefPtr<Node> root;
       {
-        Node* made = readNode(first, nullptr, 1);
+        Node* made = readNode(1, nullptr, 1);
         root.reset(made);
       }
       if (root && m_strLastError.empty()) {
@@ -112,16 +103,17 @@ Node* SceneReader::readDocument(const char* data, size_t size, const std::string
   m_pData = nullptr;
   m_uSize = 0;
   m_pOwner = nullptr;
-  m_pInPlace = nullptr;
+  m_pDocument = nullptr;
   return result;
 }
 
-Node* SceneReader::readNode(const pugi::xml_node& element, Node* parent, int depth) {
+Node* SceneReader::readNode(uint32_t index, Node* parent, int depth) {
+  const SceneDocument::Element& element = m_pDocument->elements()[index];
   if (depth > kMaxDepth) {
     fail(element, "the nodes nest deeper than " + std::to_string(kMaxDepth) + " levels");
     return nullptr;
   }
-  const char* kindName = element.name();
+  const char* kindName = element.name;
   NodeLoader* kindLoader = nullptr;
   if (m_pLibrary) {
     if (m_pLastKindLoader && m_uLastKindGeneration == m_pLibrary->getGeneration() && isLastKind(kindName)) {
@@ -147,29 +139,13 @@ Node* SceneReader::readNode(const pugi::xml_node& element, Node* parent, int dep
   SceneAttributes& attrs = m_attributes;
   attrs.clear();
   const char* twice = nullptr;
-  InPlaceAttributes::Result listed = m_pInPlace->forEachAfterName(kindName, [&](const char* name, size_t length, const char* value) __attribute__((always_inline)) {
-    if (attrs.addReadable16(name, length, value)) return true;
-    twice = name;
-    return false;
-  });
-  if (listed == InPlaceAttributes::Result::Unexpected) {
-    attrs.clear();
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-      if (!attrs.add(a.name(), a.value())) {
-        twice = a.name();
-        break;
-      }
+  const SceneDocument::Attribute* listed = m_pDocument->attributesOf(element);
+  for (uint32_t i = 0; i < element.attributeCount; ++i) {
+    if (!attrs.addReadable16(listed[i].name, listed[i].nameLength, listed[i].value)) {
+      twice = listed[i].name;
+      break;
     }
   }
-#ifndef NDEBUG
-  else {
-    // The text and the library agree on every attribute up to the one given twice.
-    pugi::xml_attribute a = element.first_attribute();
-    for (size_t i = 0; i < attrs.count(); ++i, a = a.next_attribute())
-      assert(a && attrs.nameAt(i) == a.name() && attrs.valueAt(i) == a.value() && "attribute read off the text");
-    assert((twice ? a && a.name() == twice : !a) && "attribute list read off the text");
-  }
-#endif
   if (twice) {
     fail(element, std::string("attribute '") + twice + "' is given twice");
     return nullptr;
@@ -240,7 +216,7 @@ Node* SceneReader::readNode(const pugi::xml_node& element, Node* parent, int dep
       handler = m_pOwnerResolver->onResolveMenuItemSelector(to, selector);
     if (!handler) {
       log("scene file %s: line %d: no handler for the selector '%s'", m_strName.c_str(),
-          lineOf(element.offset_debug()), selector);
+          lineOf(element.offset), selector);
     } else if (!loader->setMenuSelector(node, to, handler)) {
       fail(element, std::string("a <") + kindName + "> takes no selector");
       return nullptr;
@@ -262,7 +238,7 @@ Node* SceneReader::readNode(const pugi::xml_node& element, Node* parent, int dep
       handler = m_pOwnerResolver->onResolveControlSelector(to, controlSelector);
     if (!handler) {
       log("scene file %s: line %d: no handler for the control selector '%s'", m_strName.c_str(),
-          lineOf(element.offset_debug()), controlSelector);
+          lineOf(element.offset), controlSelector);
     } else if (!loader->setControlSelector(node, to, handler, static_cast<unsigned int>(events))) {
       fail(element, std::string("a <") + kindName + "> takes no control selector");
       return nullptr;
@@ -274,10 +250,10 @@ Node* SceneReader::readNode(const pugi::xml_node& element, Node* parent, int dep
 
   if (parent) parent->addChild(node, node->getLocalZOrder(), node->getTag());
 
-  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-    if (child.type() != pugi::node_element) continue;
+  const std::vector<SceneDocument::Element>& elements = m_pDocument->elements();
+  for (uint32_t child = index + 1; child < element.end; child = elements[child].end) {
     if (!loader->acceptsChildren()) {
-      fail(child, std::string("a <") + kindName + "> holds no child nodes");
+      fail(elements[child], std::string("a <") + kindName + "> holds no child nodes");
       return nullptr;
     }
     if (!readNode(child, node, depth + 1)) return nullptr;
@@ -304,11 +280,11 @@ bool SceneReader::isLastKind(const char* kindName) const {
   return kindName[length] == '\0';
 }
 
-Ref* SceneReader::targetOf(const char* attribute, const pugi::xml_node& element, const char* value) {
+Ref* SceneReader::targetOf(const char* attribute, const SceneDocument::Element& element, const char* value) {
   if (!value || std::strcmp(value, "root") == 0) return m_pRoot;
   if (std::strcmp(value, "owner") == 0) {
     if (!m_pOwner)
-      log("scene file %s: line %d: the read has no owner for '%s'", m_strName.c_str(), lineOf(element.offset_debug()),
+      log("scene file %s: line %d: the read has no owner for '%s'", m_strName.c_str(), lineOf(element.offset),
           attribute);
     return m_pOwner;
   }
@@ -349,7 +325,7 @@ int SceneReader::lineOf(ptrdiff_t offset) const {
   return 1 + static_cast<int>(std::count(m_pData, m_pData + end, '\n'));
 }
 
-void SceneReader::fail(const pugi::xml_node& where, const std::string& what) { failAt(where.offset_debug(), what); }
+void SceneReader::fail(const SceneDocument::Element& where, const std::string& what) { failAt(where.offset, what); }
 
 void SceneReader::failAt(ptrdiff_t offset, const std::string& what) {
   if (!m_strLastError.empty()) return;

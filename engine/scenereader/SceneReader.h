@@ -57,19 +57,16 @@
 
 #include "engine/base/Ref.h"
 #include "engine/scenereader/SceneAttributes.h"
+#include "engine/scenereader/SceneDocument.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <typeinfo>
 
-namespace pugi {
-class xml_node;
-}
-
 namespace engine {
 
-class InPlaceAttributes;
 class MemberVariableAssigner;
 class Node;
 class NodeLoader;
@@ -116,12 +113,12 @@ class SceneReader : public Ref {
 
  private:
   Node* readDocument(const char* data, size_t size, const std::string& name);
-  Node* readNode(const pugi::xml_node& element, Node* parent, int depth);
+  Node* readNode(uint32_t index, Node* parent, int depth);
   // The target named by `value` of `attribute` (null value: the root); fails on other values.
   bool isLastKind(const char* kindName) const;
-  Ref* targetOf(const char* attribute, const pugi::xml_node& element, const char* value);
+  Ref* targetOf(const char* attribute, const SceneDocument::Element& element, const char* value);
   void assignMember(Ref* target, const char* name, Node* node);
-  void fail(const pugi::xml_node& where, const std::string& what);
+  void fail(const SceneDocument::Element& where, const std::string& what);
   void failAt(ptrdiff_t offset, const std::string& what);
   int lineOf(ptrdiff_t offset) const;
 
@@ -144,7 +141,7 @@ class SceneReader : public Ref {
   Node* m_pRoot = nullptr;
   const char* m_pData = nullptr;
   size_t m_uSize = 0;
-  const InPlaceAttributes* m_pInPlace = nullptr;
+  const SceneDocument* m_pDocument = nullptr;
   std::string m_strName;
   std::string m_strLastError;
   int m_nLastErrorLine = 0;
