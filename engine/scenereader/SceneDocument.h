@@ -48,6 +48,9 @@ class SceneDocument {
     uint32_t attributeCount;
     uint32_t end;  // index in elements() past the element's last descendant
   };
+  // NUL bytes after the copy of the text: the terminator of the last name or value, and room
+  // to read every name 16 bytes from its start.
+  static constexpr size_t kPadding = 16;
   // Which way parse() reads the text.
   enum class Path { Any, LibraryOnly };
 
@@ -88,9 +91,6 @@ class SceneDocument {
   bool m_bReadByScan = false;
   std::string m_strError;
   ptrdiff_t m_nErrorOffset = -1;
-
- public:
-  static constexpr size_t kPadding = 16;
 };
 
 }  // namespace engine
