@@ -740,9 +740,15 @@ namespace {
 
 // A picture made on the CPU as a render texture of its size would hold it.
 struct Canvas {
+  // A canvas of wide x high pixels for a picture of pointsWide x pointsHigh points; its pixels
+  // (rgba) are the caller's to provide.
+  Canvas(int pixelsWide, int pixelsHigh, float pointsWide, float pointsHigh)
+      : wide(pixelsWide), high(pixelsHigh), perPointX(pixelsWide / pointsWide), perPointY(pixelsHigh / pointsHigh),
+        rowEnd(size_t(pixelsHigh), 0) {}
+
   std::vector<uint8_t> rgba;  // premultiplied, rows from the top
-  int wide = 0, high = 0;     // pixels
-  float perPointX = 1, perPointY = 1;
+  int wide, high;             // pixels
+  float perPointX, perPointY;
   // The tinted coverage of each colour used so far, as premultiplied RGBA pixels.
   struct Tint {
     engine::Color4B colour;
@@ -874,14 +880,9 @@ const RichTextLabel::GlyphPicture* RichTextLabel::glyphOf(const RTMutableAttribu
 bool RichTextLabel::composeCells(engine::ObjectArray* cells, std::vector<uint8_t>& rgba, int pixelsWide,
                                  int pixelsHigh, float pointsWide, float pointsHigh) {
   const float scale = contentScale();
-  Canvas canvas;
-  canvas.wide = pixelsWide;
-  canvas.high = pixelsHigh;
-  canvas.perPointX = pixelsWide / pointsWide;
-  canvas.perPointY = pixelsHigh / pointsHigh;
+  Canvas canvas(pixelsWide, pixelsHigh, pointsWide, pointsHigh);
   if (std::fabs(canvas.perPointX - scale) > 1e-4f || std::fabs(canvas.perPointY - scale) > 1e-4f) return false;
   canvas.rgba = std::move(rgba);
-  canvas.rowEnd.assign(size_t(pixelsHigh), 0);
   struct Restore {
     Canvas& c;
     std::vector<uint8_t>& out;
@@ -925,13 +926,8 @@ void RichTextLabel::drawCells(engine::ObjectArray* cells, int pixelsWide, int pi
                               float pointsHigh) {
   std::vector<bool> composed(cells->count(), false);
   if (pixelsWide > 0 && pixelsHigh > 0 && pointsWide > 0 && pointsHigh > 0) {
-    Canvas canvas;
+    Canvas canvas(pixelsWide, pixelsHigh, pointsWide, pointsHigh);
     canvas.rgba.assign(size_t(pixelsWide) * size_t(pixelsHigh) * 4, 0);
-    canvas.rowEnd.assign(size_t(pixelsHigh), 0);
-    canvas.wide = pixelsWide;
-    canvas.high = pixelsHigh;
-    canvas.perPointX = pixelsWide / pointsWide;
-    canvas.perPointY = pixelsHigh / pointsHigh;
     bool any = false;
     size_t i = 0;
     for (engine::Ref* r : *cells) {

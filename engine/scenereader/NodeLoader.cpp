@@ -25,14 +25,11 @@ bool NodeLoader::applyProperties(Node* node, Node* parent, SceneAttributes& attr
   if (attrs.vec2(SceneAttr::Position, &point)) node->setPosition(point);
   if (const char* s = attrs.text(SceneAttr::Scale)) {
     // One number scales both axes, a pair each axis.
-    double plain = 0;
-    const char* end = nullptr;
-    if (scene_detail::parsePlainUntil(s, '\0', &plain, &end)) {
-      node->setScale(static_cast<float>(plain));
-    } else if (std::strchr(s, ',')) {
+    float both = 0;
+    if (std::strchr(s, ',')) {
       if (attrs.vec2(SceneAttr::Scale, &point)) node->setScale(point.x, point.y);
-    } else if (auto v = attrs.number(SceneAttr::Scale)) {
-      node->setScale(*v);
+    } else if (attrs.number(SceneAttr::Scale, &both)) {
+      node->setScale(both);
     }
   }
   float rotation = 0;

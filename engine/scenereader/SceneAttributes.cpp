@@ -162,7 +162,6 @@ bool SceneAttributes::addOther(const char* name, size_t length, const char* valu
   return true;
 }
 
-
 const SceneAttributes::Item* SceneAttributes::findOther(const char* name) const {
   const size_t length = std::strlen(name);
   for (const Item& item : m_vecItems)

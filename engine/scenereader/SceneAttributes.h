@@ -207,27 +207,13 @@ class SceneAttributes {
     return item->value;
   }
   // Loaders ask for many attributes an element does not have, and most values are plain
-  // decimals: both answers are given inline.
+  // decimals: both answers are given inline (the getters writing to `*out` below).
   std::optional<std::string> string(Key key) { return has(key) ? stringOf(key) : std::nullopt; }
-  __attribute__((always_inline)) std::optional<float> number(Key key) {
-    Item* item = find(key);
-    if (!item) return std::nullopt;
-    double v = 0;
-    const char* end = nullptr;
-    if (!scene_detail::parsePlainUntil(item->value, '\0', &v, &end)) return numberOf(key);
-    item->used = true;
-    return static_cast<float>(v);
-  }
-  __attribute__((always_inline)) std::optional<int> integer(Key key) {
-    Item* item = find(key);
-    if (!item) return std::nullopt;
-    int v = 0;
-    if (!scene_detail::parsePlainInt(item->value, &v)) return integerOf(key);
-    item->used = true;
-    return v;
-  }
-  // The same getters writing to `*out` (untouched when they return false): the engaged flag of a
-  // returned optional goes through memory, which the per-node loaders pay for on every element.
+  std::optional<float> number(Key key) { return optionalOf<float>(key, &SceneAttributes::number); }
+  std::optional<int> integer(Key key) { return optionalOf<int>(key, &SceneAttributes::integer); }
+  // The same getters writing to `*out` (untouched when they return false; a malformed value
+  // records the error as above): the engaged flag of a returned optional goes through memory,
+  // which the per-node loaders pay for on every element.
   __attribute__((always_inline)) bool number(Key key, float* out) {
     Item* item = find(key);
     if (!item) return false;
@@ -277,23 +263,9 @@ class SceneAttributes {
   std::optional<uint8_t> byte(Key key) { return has(key) ? byteOf(key) : std::nullopt; }
   std::optional<bool> boolean(Key key) { return has(key) ? booleanOf(key) : std::nullopt; }
   // "x,y"
-  __attribute__((always_inline)) std::optional<Vec2> vec2(Key key) {
-    Item* item = find(key);
-    if (!item) return std::nullopt;
-    Vec2 v;
-    if (!scene_detail::parsePlainPair(item->value, &v.x, &v.y)) return vec2Of(key);
-    item->used = true;
-    return v;
-  }
+  std::optional<Vec2> vec2(Key key) { return optionalOf<Vec2>(key, &SceneAttributes::vec2); }
   // "w,h", neither negative.
-  __attribute__((always_inline)) std::optional<Size> size(Key key) {
-    Item* item = find(key);
-    if (!item) return std::nullopt;
-    float w = 0, h = 0;
-    if (!scene_detail::parsePlainPair(item->value, &w, &h) || w < 0 || h < 0) return sizeOf(key);
-    item->used = true;
-    return Size(w, h);
-  }
+  std::optional<Size> size(Key key) { return optionalOf<Size>(key, &SceneAttributes::size); }
   // "r,g,b", each 0 to 255.
   std::optional<Color3B> color(Key key) { return has(key) ? colorOf(key) : std::nullopt; }
 
@@ -318,6 +290,12 @@ class SceneAttributes {
   std::optional<Size> sizeOf(Key key);
   std::optional<Color3B> colorOf(Key key);
 
+  template <typename T>
+  std::optional<T> optionalOf(Key key, bool (SceneAttributes::*get)(Key, T*)) {
+    T v{};
+    if (!(this->*get)(key, &v)) return std::nullopt;
+    return v;
+  }
   template <typename T>
   static bool store(const std::optional<T>& v, T* out) {
     if (!v) return false;

@@ -206,7 +206,6 @@ bool SceneDocument::readWithLibrary(const char* data, size_t size) {
     return n;
   };
   pugi::xml_node node = m_doc.document_element();
-  std::vector<pugi::xml_node> path;
   while (node) {
     const auto index = static_cast<uint32_t>(m_vecElements.size());
     Element& element = m_vecElements.emplace_back();
@@ -220,15 +219,12 @@ bool SceneDocument::readWithLibrary(const char* data, size_t size) {
     }
     element.attributeCount = static_cast<uint32_t>(m_vecAttributes.size()) - element.firstAttribute;
     m_vecOpen.push_back(index);
-    path.push_back(node);
     pugi::xml_node next = firstElementFrom(node.first_child());
-    // Up the path until a next element is found, closing every element left.
-    while (!next && !path.empty()) {
+    // Up through the parents until a next element is found, closing every element left.
+    for (pugi::xml_node done = node; !next && !m_vecOpen.empty(); done = done.parent()) {
       m_vecElements[m_vecOpen.back()].end = static_cast<uint32_t>(m_vecElements.size());
       m_vecOpen.pop_back();
-      pugi::xml_node done = path.back();
-      path.pop_back();
-      if (!path.empty()) next = firstElementFrom(done.next_sibling());
+      if (!m_vecOpen.empty()) next = firstElementFrom(done.next_sibling());
     }
     node = next;
   }

@@ -87,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"Deep", nested(200), Way::Scan},
         // pugixml's: what the quick pass leaves to it
         DocumentCase{"Comment", "<a><!-- c --><b/></a>", Way::Library},
+        DocumentCase{"CommentBetweenBranches", "<a><b><c/></b><!-- x --><d><e/><f><g/></f></d><h/></a>", Way::Library},
+        DocumentCase{"CommentBeforeDeepTree", "<!-- x -->" + nested(200), Way::Library},
         DocumentCase{"Entities", "<a x=\"&lt;1&amp;&#65;\"/>", Way::Library},
         DocumentCase{"TabInValue", "<a x=\"1\t2\"/>", Way::Library},
         DocumentCase{"LineBreakInValue", "<a x=\"1\r\n2\"/>", Way::Library},
