@@ -34,10 +34,19 @@ bool VexaMovieAction::initWithActionName(VexaMovieClip* clip, std::string name, 
   return true;
 }
 
-VexaMovieClip* VexaMovieAction::targetClip() const { return dynamic_cast<VexaMovieClip*>(m_pTarget); }
+VexaMovieClip* VexaMovieAction::targetClip() {
+  if (m_pTarget != m_pCastTarget) {
+    m_pCastTarget = m_pTarget;
+    m_pTargetClip = dynamic_cast<VexaMovieClip*>(m_pTarget);
+  }
+  return m_pTargetClip;
+}
 
 void VexaMovieAction::startWithTarget(engine::Node* target) {
   engine::ActionInterval::startWithTarget(target);
+  // Cast anew: another node may since sit where an earlier target was.
+  m_pCastTarget = m_pTarget;
+  m_pTargetClip = dynamic_cast<VexaMovieClip*>(m_pTarget);
   if (VexaMovieClip* clip = targetClip()) clip->SetAction(m_strActionName, m_bResetFrame);
 }
 
@@ -51,4 +60,6 @@ void VexaMovieAction::update(float t) {
 void VexaMovieAction::stop() {
   engine::ActionInterval::stop();
   m_fLastProgress = -1.0f;
+  m_pCastTarget = nullptr;
+  m_pTargetClip = nullptr;
 }

@@ -43,11 +43,14 @@ class VexaMovieAction : public engine::ActionInterval {
   float getLastProgress() const { return m_fLastProgress; }
 
  private:
-  // The target as a clip, or null.
-  VexaMovieClip* targetClip() const;
+  // The target as a clip, or null; the cast is made once per target (at the start), not on
+  // every tick.
+  VexaMovieClip* targetClip();
 
   std::string m_strActionName;
   float m_fLastProgress = -1.0f;
   bool m_bResetFrame = false;
   unsigned short m_uFrameCount = 0;
+  engine::Node* m_pCastTarget = nullptr;  // the target m_pTargetClip was cast from
+  VexaMovieClip* m_pTargetClip = nullptr;
 };

@@ -118,11 +118,15 @@ void VexaMovieClip::SetRoleBatchs(bool batch) {
 // then in file mode), a part sprite no longer in the batch node or role sprite, and both wings
 // when either left the role sprite (the other one is taken out too: the clip has both or none).
 // A role sprite taken out of the clip stays the clip's: it still carries the parts and wings.
+// The batch node and wings are looked at each time; the parts only after one of them told the
+// clip that its parent changed (or the place of the parts changed), so a frame without changes
+// does not walk them.
 void VexaMovieClip::forgetDetached() {
   if (!m_pRoleSprite) return;
   if (m_pBatchNode && m_pBatchNode->getParent() != m_pRoleSprite) {
     m_pBatchNode->release();
     m_pBatchNode = nullptr;
+    m_bPartsMoved = true;  // the parts belong in the role sprite now
   }
   if (m_pBackWing || m_pFrontWing) {
     const bool backThere = m_pBackWing && m_pBackWing->getParent() == m_pRoleSprite;
@@ -137,6 +141,8 @@ void VexaMovieClip::forgetDetached() {
       if (front) front->release();
     }
   }
+  if (!m_bPartsMoved) return;
+  m_bPartsMoved = false;
   engine::Node* partParent = m_pBatchNode ? static_cast<engine::Node*>(m_pBatchNode) : m_pRoleSprite;
   for (auto it = m_mapPartSprites.begin(); it != m_mapPartSprites.end();) {
     if (it->second->getParent() == partParent) {
@@ -144,10 +150,17 @@ void VexaMovieClip::forgetDetached() {
       continue;
     }
     // Not given to the pool: the script that took it out may still show it elsewhere.
-    it->second->release();
+    VexaSpriteNode* sprite = it->second;
     it = m_mapPartSprites.erase(it);
     ++m_uPartsVersion;
+    releasePart(sprite);
   }
+}
+
+void VexaMovieClip::releasePart(VexaSpriteNode* sprite) {
+  // Another clip may have taken the sprite on since it left this one.
+  if (sprite->getOwnerClip() == this) sprite->setOwnerClip(nullptr);
+  sprite->release();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -162,12 +175,21 @@ VexaSpriteNode* VexaMovieClip::getPartSprite(unsigned char part) const {
 void VexaMovieClip::AddPart(unsigned char part, VexaSpriteNode* sprite, int zOrder) {
   if (!sprite || !m_pRoleSprite) return;
   forgetDetached();
-  if (m_mapPartSprites.emplace(part, sprite).second) {
+  const bool added = m_mapPartSprites.emplace(part, sprite).second;
+  if (added) {
     sprite->retain();
     ++m_uPartsVersion;
   }
   engine::Node* parent = m_pBatchNode ? static_cast<engine::Node*>(m_pBatchNode) : m_pRoleSprite;
   parent->addChild(sprite, zOrder);
+  if (added) {
+    // Told of parent changes from now on; a sprite the parent refused (it has another parent)
+    // is forgotten by the next look.
+    if (sprite->getParent() == parent)
+      sprite->setOwnerClip(this);
+    else
+      m_bPartsMoved = true;
+  }
   sprite->setColor(kWhite);
 }
 
@@ -192,17 +214,22 @@ void VexaMovieClip::RemovePart(unsigned char part) {
 }
 
 void VexaMovieClip::dropPart(VexaSpriteNode* sprite) {
+  if (sprite->getOwnerClip() == this) sprite->setOwnerClip(nullptr);
+  // Should the sprite sit in the map under another part too, that entry is forgotten next time.
+  m_bPartsMoved = true;
   VexaSpriteNode::freeUnuseVexaNode(sprite);  // the pool's reference keeps it past the removal
   sprite->removeFromParentAndCleanup(true);
   sprite->setTexture(nullptr);
   sprite->release();  // the clip's own
 }
 
-const std::vector<VexaSpriteNode*>& VexaMovieClip::trackSprites() {
+const std::vector<VexaMovieClip::TrackSprite>& VexaMovieClip::trackSprites() {
   if (m_pTrackSpritesAction != m_pCurAction || m_uTrackSpritesVersion != m_uPartsVersion) {
     m_vecTrackSprites.clear();
     if (m_pCurAction)
-      for (const _PartInfo& track : m_pCurAction->parts) m_vecTrackSprites.push_back(getPartSprite(track.partId));
+      for (const _PartInfo& track : m_pCurAction->parts)
+        if (VexaSpriteNode* sprite = getPartSprite(track.partId))
+          m_vecTrackSprites.push_back(TrackSprite{sprite, track.frames.data(), track.frames.size(), track.partId});
     m_pTrackSpritesAction = m_pCurAction;
     m_uTrackSpritesVersion = m_uPartsVersion;
   }
@@ -308,25 +335,24 @@ void VexaMovieClip::UpdateMovieClip() {
   forgetDetached();
   const bool batch = m_pBatchNode != nullptr;
   const float factor = batch ? static_cast<float>(getDisplayedOpacity()) : 255.0f;
-  const std::vector<VexaSpriteNode*>& sprites = trackSprites();
-  const std::vector<_PartInfo>& tracks = m_pCurAction->parts;
-  for (size_t i = 0; i < tracks.size(); ++i) {
-    VexaSpriteNode* sprite = sprites[i];
-    if (!sprite) continue;
-    const _PartInfo& track = tracks[i];
-    if (m_uCurFrame >= track.frames.size()) continue;
-    const _FrameInfo& f = track.frames[m_uCurFrame];
+  const unsigned frame = m_uCurFrame;
+  const bool useFrameAlpha = m_bUseFrameAlpha;
+  // Nothing below changes the part sprites (a picture change only loads a texture).
+  for (const TrackSprite& track : trackSprites()) {
+    if (frame >= track.frameCount) continue;
+    const _FrameInfo& f = track.frames[frame];
+    VexaSpriteNode* sprite = track.sprite;
     if (sprite->NeedChangeTexture(f.texId1, f.texId2)) {
       auto suit = m_mapPartSuits.find(track.partId);
       if (suit != m_mapPartSuits.end()) ChangeSpriteTexture(sprite, track.partId, suit->second, f.texId1, f.texId2);
     }
     // The file's y-down matrix in half points -> the engine's y-up matrix in points.
     sprite->setMatrix(f.a, -f.b, -f.c, f.d, f.tx * 0.5f, -f.ty * 0.5f);
-    if (m_bUseFrameAlpha) {
+    if (useFrameAlpha) {
       // Clamped: an alpha above 1 stays opaque instead of wrapping, a negative one is 0.
       const float v = f.alpha * factor;
       const uint8_t opacity = !(v > 0.0f) ? 0 : v >= 255.0f ? 255 : static_cast<uint8_t>(v);
-      if (sprite->getOpacity() != opacity) sprite->setOpacity(opacity);
+      if (sprite->getOpacity() != opacity) sprite->setFrameOpacity(opacity);
     }
   }
 }

@@ -15,7 +15,8 @@
 //
 // Scripts reach the parts and wings through the node tree and may remove them: the clip keeps a
 // reference to everything it uses and forgets what left it (the next action builds the parts
-// again; wings come back with the next SetWingSuit).
+// again; wings come back with the next SetWingSuit). A part sprite tells its clip when its parent
+// changes, so a frame looks the parts over only after such a change.
 //
 // The clip keeps the skeleton configuration it shows alive (shared with the manager's cache),
 // so cleaning that skeleton from the cache while the clip exists is harmless.
@@ -159,9 +160,16 @@ class VexaMovieClip : public engine::Sprite {
   void forgetDetached();
   // Gives a part sprite that left the map to the pool and out of its parent.
   void dropPart(VexaSpriteNode* sprite);
-  // The sprite of each track of the current action (null for a part without one), rebuilt only
-  // when the action or the part sprites changed, so applying a frame does no map look-ups.
-  const std::vector<VexaSpriteNode*>& trackSprites();
+  // A track of the current action whose part has a sprite, with what applying a frame reads.
+  struct TrackSprite {
+    VexaSpriteNode* sprite;
+    const _FrameInfo* frames;
+    size_t frameCount;
+    unsigned char partId;
+  };
+  // The tracks of the current action that have a part sprite, in track order; rebuilt only when
+  // the action or the part sprites changed, so applying a frame does no map look-ups.
+  const std::vector<TrackSprite>& trackSprites();
 
   std::shared_ptr<const _VexaSkeletonConfig> m_pSkeletonConfig;
   int m_nSkeletonId = 0;
@@ -181,8 +189,17 @@ class VexaMovieClip : public engine::Sprite {
   WingVexaClip* m_pFrontWing = nullptr;
 
  private:
-  std::vector<VexaSpriteNode*> m_vecTrackSprites;
+  friend class VexaSpriteNode;
+  // A part sprite of this clip got another parent (or none).
+  void partParentChanged() { m_bPartsMoved = true; }
+  // Lets go of a part sprite that left the map.
+  void releasePart(VexaSpriteNode* sprite);
+
+  std::vector<TrackSprite> m_vecTrackSprites;
   const _ActionInfo* m_pTrackSpritesAction = nullptr;  // what m_vecTrackSprites was built for
   unsigned m_uTrackSpritesVersion = 0;
   unsigned m_uPartsVersion = 1;  // bumped by every change of m_mapPartSprites
+  // Set when a part sprite may no longer be where the clip keeps its parts; the next
+  // forgetDetached looks them over.
+  bool m_bPartsMoved = false;
 };

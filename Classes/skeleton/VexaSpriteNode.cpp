@@ -1,5 +1,7 @@
 #include "Classes/skeleton/VexaSpriteNode.h"
 
+#include "Classes/skeleton/VexaMovieClip.h"
+
 #include "engine/2d/SpriteFrame.h"
 #include "engine/director/Director.h"
 
@@ -56,20 +58,14 @@ void VexaSpriteNode::CleanAllUnusedVexaNode() {
   for (VexaSpriteNode* node : pooled) node->release();
 }
 
+void VexaSpriteNode::setParent(engine::Node* parent) {
+  engine::Sprite::setParent(parent);
+  if (m_pOwnerClip) m_pOwnerClip->partParentChanged();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Matrix
 // ---------------------------------------------------------------------------------------------
-
-void VexaSpriteNode::setMatrix(float a, float b, float c, float d, float tx, float ty) {
-  m_fA = a;
-  m_fB = b;
-  m_fC = c;
-  m_fD = d;
-  m_fTx = tx;
-  m_fTy = ty;
-  setTransformDirty();
-  setDirty(true);  // a batch node refreshes the quad
-}
 
 engine::AffineTransform VexaSpriteNode::nodeToParentTransform() {
   if (m_bTransformDirty) {

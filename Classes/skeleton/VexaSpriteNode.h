@@ -20,7 +20,9 @@ namespace engine {
 class SpriteFrame;
 }
 
-class VexaSpriteNode : public engine::Sprite {
+class VexaMovieClip;
+
+class VexaSpriteNode final : public engine::Sprite {
  public:
   // A part sprite showing the picture file / the sprite frame (autoreleased), or null. A pooled
   // sprite is reused when there is one.
@@ -39,7 +41,42 @@ class VexaSpriteNode : public engine::Sprite {
   ~VexaSpriteNode() override;
 
   // The explicit matrix in the engine's y-up system: x' = a*x + c*y + tx, y' = b*x + d*y + ty.
-  void setMatrix(float a, float b, float c, float d, float tx, float ty);
+  // Inline: the clip writes one per part every frame.
+  void setMatrix(float a, float b, float c, float d, float tx, float ty) {
+    m_fA = a;
+    m_fB = b;
+    m_fC = c;
+    m_fD = d;
+    m_fTx = tx;
+    m_fTy = ty;
+    setTransformDirty();
+    setDirty(true);  // a batch node refreshes the quad
+  }
+  // setOpacity as a frame of the clip gives it: a sprite that does not pass its opacity on to
+  // children takes it without the general path's calls (the same result).
+  void setFrameOpacity(uint8_t opacity) {
+    if (m_cascadeOpacityEnabled) {
+      setOpacity(opacity);
+      return;
+    }
+    m_displayedOpacity = m_realOpacity = opacity;
+    // The quad's colour as Sprite::updateColor makes it.
+    engine::Color4B c(m_displayedColor, opacity);
+    if (m_bOpacityModifyRGB) {
+      if (c.r == 255 && c.g == 255 && c.b == 255) {
+        c.r = c.g = c.b = opacity;  // white (the parts' colour unless a script tints them)
+      } else {
+        c.r = static_cast<uint8_t>(c.r * c.a / 255);
+        c.g = static_cast<uint8_t>(c.g * c.a / 255);
+        c.b = static_cast<uint8_t>(c.b * c.a / 255);
+      }
+    }
+    m_sQuad.bl.colors = c;
+    m_sQuad.br.colors = c;
+    m_sQuad.tl.colors = c;
+    m_sQuad.tr.colors = c;
+    setDirty(true);
+  }
   // Whether (texId1, texId2) differ from the ids the sprite was last given.
   bool NeedChangeTexture(unsigned char texId1, unsigned char texId2) const {
     return texId1 != m_uTexId1 || texId2 != m_uTexId2;
@@ -53,6 +90,13 @@ class VexaSpriteNode : public engine::Sprite {
 
   engine::AffineTransform nodeToParentTransform() override;
 
+  // The clip whose part this sprite is (not retained; the clip sets and clears it while the
+  // sprite is one of its parts). The clip learns of every change of the sprite's parent, so it
+  // finds out at once when a script takes the sprite out of the tree.
+  void setOwnerClip(VexaMovieClip* clip) { m_pOwnerClip = clip; }
+  VexaMovieClip* getOwnerClip() const { return m_pOwnerClip; }
+  void setParent(engine::Node* parent) override;
+
  private:
   // Takes the last pooled sprite (its reference passes to the caller) or makes a new one.
   static VexaSpriteNode* takeFromPool();
@@ -65,6 +109,7 @@ class VexaSpriteNode : public engine::Sprite {
   float m_fTy = 0.0f;
   unsigned char m_uTexId1 = 0;
   unsigned char m_uTexId2 = 0;
+  VexaMovieClip* m_pOwnerClip = nullptr;
 
   static std::vector<VexaSpriteNode*> ms_vecVexaNode;
   static size_t ms_uLiveNodes;
