@@ -50,7 +50,7 @@ void CircularBuffer::ReleaseBuff() {
   m_uReadSize = m_uWrapRead = m_uWriteSize = m_uWrapWrite = 0;
 }
 
-bool CircularBuffer::Write(const void* source, unsigned n) {
+bool CircularBuffer::WriteSplit(const void* source, unsigned n) {
   if (m_pBegin == nullptr || n > GetFreeSize()) return false;
   if (n == 0) return true;
   const char* src = static_cast<const char*>(source);
@@ -64,7 +64,7 @@ bool CircularBuffer::Write(const void* source, unsigned n) {
   return true;
 }
 
-bool CircularBuffer::Read(void* destination, unsigned n) {
+bool CircularBuffer::ReadSplit(void* destination, unsigned n) {
   if (m_pBegin == nullptr || n > GetUsedSize()) return false;
   if (n == 0) return true;
   char* dst = static_cast<char*>(destination);

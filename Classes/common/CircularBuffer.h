@@ -19,7 +19,9 @@
 // Thread safety: none; a ring belongs to one socket on the GL thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 constexpr const char* kCircularBufferSource = "Classes/common/CircularBuffer.cpp";
 
@@ -80,6 +82,11 @@ class CircularBuffer {
   static constexpr int kLineIncrementWrite = 146;
   static constexpr int kLineIncrementRead = 179;
   static void AdvanceRefused(const char* function, int line);
+  // Write and Read for every case but one run holding all n bytes (n == 0, too few bytes, no
+  // storage, or the bytes go on at begin).
+  bool WriteSplit(const void* source, unsigned n);
+  bool ReadSplit(void* destination, unsigned n);
+  static void CopyBytes(void* destination, const void* source, size_t n);
 
   char* m_pBegin = nullptr;
   char* m_pEnd = nullptr;
@@ -92,6 +99,8 @@ class CircularBuffer {
 };
 
 // The advances are inline: the socket and the frame splitter make one per send, receive and frame.
+// So are the copies of bytes that lie in one run (all but the one that meets the end of the
+// storage, in a stream of equal chunks): one memcpy and the advance, no call into the ring.
 inline void CircularBuffer::IncrementWrite(unsigned n) {
   if (n > GetFreeSize()) {
     AdvanceRefused("IncrementWrite", kLineIncrementWrite);
@@ -148,4 +157,57 @@ inline void CircularBuffer::IncrementRead(unsigned n) {
   }
   m_uWriteSize += n - c;
   m_uWrapWrite += c;
+}
+
+// The library's memcpy even where the caller's size is a constant: for sizes of a kilobyte and
+// more the compiler's own expansion (a string move) is slower, the more so at unaligned ring
+// positions.
+inline void CircularBuffer::CopyBytes(void* destination, const void* source, size_t n) {
+  __asm__("" : "+r"(n));  // the size is no longer known to the compiler
+  std::memcpy(destination, source, n);
+}
+
+// Within one run the advance needs no checks: the run is free (or readable) and, when the ring
+// is not wrapped, it ends at the end of the storage.
+inline bool CircularBuffer::Write(const void* source, unsigned n) {
+  // n - 1 wraps for n == 0; a ring without storage has no run.
+  if (n - 1u >= m_uWriteSize) return WriteSplit(source, n);
+  CopyBytes(m_pWritePos, source, n);
+  if (m_pWritePos < m_pReadPos) {
+    m_pWritePos += n;
+    m_uWriteSize -= n;
+    m_uWrapRead += n;
+  } else {
+    m_uReadSize += n;
+    if (n < m_uWriteSize) {
+      m_pWritePos += n;
+      m_uWriteSize -= n;
+    } else {
+      m_pWritePos = m_pBegin;
+      m_uWriteSize = m_uWrapWrite;
+      m_uWrapWrite = 0;
+    }
+  }
+  return true;
+}
+
+inline bool CircularBuffer::Read(void* destination, unsigned n) {
+  if (n - 1u >= m_uReadSize) return ReadSplit(destination, n);
+  CopyBytes(destination, m_pReadPos, n);
+  if (m_pReadPos < m_pWritePos) {
+    m_pReadPos += n;
+    m_uReadSize -= n;
+    m_uWrapWrite += n;
+  } else {
+    m_uWriteSize += n;
+    if (n < m_uReadSize) {
+      m_pReadPos += n;
+      m_uReadSize -= n;
+    } else {
+      m_pReadPos = m_pBegin;
+      m_uReadSize = m_uWrapRead;
+      m_uWrapRead = 0;
+    }
+  }
+  return true;
 }

@@ -292,6 +292,12 @@ TEST(CircularBufferTest, MatchesADequeUnderRandomOperations) {
       ASSERT_LE(ring.GetWriteSize(), ring.GetFreeSize());
       ASSERT_TRUE(ring.GetReadSize() > 0 || model.empty()) << "readable bytes always start at readPos";
       ASSERT_TRUE(ring.GetWriteSize() > 0 || ring.GetFreeSize() == 0) << "free bytes always start at writePos";
+      // Each run ends at the other position or at the end of the storage.
+      const char* end = ring.GetStorage() + ring.GetCapacity();
+      const char* writeEnd = ring.GetWriteBuffer() + ring.GetWriteSize();
+      const char* readEnd = ring.GetReadBuffer() + ring.GetReadSize();
+      ASSERT_TRUE(writeEnd == end || writeEnd == ring.GetReadBuffer()) << "seed " << seed << " step " << step;
+      ASSERT_TRUE(readEnd == end || readEnd == ring.GetWriteBuffer()) << "seed " << seed << " step " << step;
     }
   }
 }
