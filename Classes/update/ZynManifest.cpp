@@ -4,38 +4,10 @@
 
 namespace {
 
-// The C locale's isspace bytes.
-struct SpaceTable {
-  bool space[256] = {};
-  constexpr SpaceTable() {
-    space[uint8_t(' ')] = space[uint8_t('\t')] = space[uint8_t('\n')] = true;
-    space[uint8_t('\v')] = space[uint8_t('\f')] = space[uint8_t('\r')] = true;
-  }
-};
-constexpr SpaceTable kSpaces;
-
-inline bool isSpace(char c) { return kSpaces.space[static_cast<uint8_t>(c)]; }
-
 // Entries in a manifest of this many bytes, roughly (a name, a digest and a size per line).
 size_t estimateEntries(size_t bytes) { return bytes / 48 + 1; }
 
 }  // namespace
-
-bool ZynManifest::TokenReader::next(std::string_view& token) {
-  const char* p = m_text.data();
-  const size_t n = m_text.size();
-  size_t i = m_pos;
-  while (i < n && isSpace(p[i])) ++i;
-  if (i == n) {
-    m_pos = n;
-    return false;
-  }
-  const size_t start = i;
-  while (i < n && !isSpace(p[i])) ++i;
-  token = std::string_view(p + start, i - start);
-  m_pos = i;
-  return true;
-}
 
 // Entries go into the table a batch at a time (see ZynMd5Map::setViews).
 constexpr size_t kBatch = 64;
@@ -88,6 +60,7 @@ size_t ZynManifest::CollectOutdated(
   if (!reader.next(first)) return 0;
   std::string_view names[kBatch], md5s[kBatch];
   int32_t sizes[kBatch];
+  uint64_t hashes[kBatch];
   const std::string_view* inDown[kBatch];
   const std::string_view* inPack[kBatch];
   size_t total = 0;
@@ -100,8 +73,10 @@ size_t ZynManifest::CollectOutdated(
       ++n;
     }
     if (n == 0) break;
-    down.findBatch(names, n, inDown);
-    pack.findBatch(names, n, inPack);
+    // One hash per name for both tables.
+    for (size_t i = 0; i < n; ++i) hashes[i] = ZynMd5Map::HashOf(names[i]);
+    down.findBatch(names, hashes, n, inDown);
+    pack.findBatch(names, hashes, n, inPack);
     for (size_t i = 0; i < n; ++i) {
       // the rule of IsUpToDate: a downloaded entry decides alone
       const bool upToDate = inDown[i] ? *inDown[i] == md5s[i] : (inPack[i] && *inPack[i] == md5s[i]);

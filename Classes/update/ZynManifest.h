@@ -21,15 +21,31 @@
 class ZynManifest {
  public:
   // Splits `text` into tokens, one call per token: `next(token)` gives false at the end.
+  // Inline: a manifest has hundreds of thousands of tokens.
   class TokenReader {
    public:
-    explicit TokenReader(std::string_view text) : m_text(text) {}
-    bool next(std::string_view& token);
+    explicit TokenReader(std::string_view text) : m_p(text.data()), m_end(text.data() + text.size()) {}
+    bool next(std::string_view& token) {
+      const char* p = m_p;
+      while (p != m_end && IsSpace(*p)) ++p;
+      if (p == m_end) {
+        m_p = p;
+        return false;
+      }
+      const char* start = p;
+      while (p != m_end && !IsSpace(*p)) ++p;
+      token = std::string_view(start, static_cast<size_t>(p - start));
+      m_p = p;
+      return true;
+    }
 
    private:
-    std::string_view m_text;
-    size_t m_pos = 0;
+    const char* m_p;
+    const char* m_end;
   };
+
+  // The C locale's isspace bytes: space, tab, line feed, vertical tab, form feed, carriage return.
+  static bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
   // Reads a packaged manifest kept by `map` (adopted) into it. `version` gets the first token
   // (left unchanged when the text has none). Returns the number of entries read.

@@ -2,10 +2,12 @@
 //
 // Manifests hold up to a few hundred thousand entries and are read whole at every update, so
 // the table keeps the manifest text it was read from and points into it instead of copying
-// every name and digest; names added later are copied into storage of the table's own. Lookups
-// go through an open-addressing hash index whose slots hold the views and the name's hash, so
-// reading a manifest allocates nothing per entry. `sorted` gives the entries in ascending byte
-// order of their names, the order in which they are written out and walked.
+// every name and digest; names added later are copied into storage of the table's own. The
+// entries (name and md5 views) sit in one array in the order they came; lookups go through an
+// open-addressing hash index of 8-byte slots (part of the name's hash and the entry's place), so
+// reading a manifest allocates nothing per entry and the memory a table touches grows with its
+// entries, not with the index's spare room. `sorted` gives the entries in ascending byte order
+// of their names, the order in which they are written out and walked.
 //
 // Views returned by `find`/`sorted` stay valid until `clear` or the table's destruction; a
 // later `set` of the same name may replace the md5 view.
@@ -47,11 +49,16 @@ class ZynMd5Map {
   const std::string_view* find(std::string_view name) const;
   // `found[i]` = find(names[i]) for a batch, with the memory of the whole batch fetched ahead.
   void findBatch(const std::string_view* names, size_t count, const std::string_view** found) const;
+  // The same with `hashes[i]` = HashOf(names[i]) given (one hash for lookups in several tables).
+  void findBatch(const std::string_view* names, const uint64_t* hashes, size_t count,
+                 const std::string_view** found) const;
+  // The hash the index files `name` under (never 0).
+  static uint64_t HashOf(std::string_view name) { return hashOf(name); }
   bool contains(std::string_view name) const { return find(name) != nullptr; }
   bool erase(std::string_view name);
 
-  size_t size() const { return m_nCount; }
-  bool empty() const { return m_nCount == 0; }
+  size_t size() const { return m_vecEntries.size(); }
+  bool empty() const { return m_vecEntries.empty(); }
   void clear();
   // Makes room for `entries` names without growing the index again.
   void reserve(size_t entries);
@@ -62,21 +69,25 @@ class ZynMd5Map {
   std::string serialize() const;
 
  private:
+  // An index slot: the low 32 bits of the name's hash (odd, so never 0) and the entry's place
+  // + 1; a tag of 0 marks an empty slot. A slot's home is tag & mask.
   struct Slot {
-    uint64_t hash;  // 0: empty slot; the stored hash is never 0
-    std::string_view name;
-    std::string_view md5;
+    uint32_t tag;
+    uint32_t place;
   };
 
   static uint64_t hashOf(std::string_view name);
+  static uint32_t tagOf(uint64_t hash) { return static_cast<uint32_t>(hash); }
   // The slot holding `name`, or the empty slot where it would go.
-  size_t probe(std::string_view name, uint64_t hash) const;
+  size_t probe(std::string_view name, uint32_t tag) const;
   void prefetchSlot(uint64_t hash) const;
   void grow(size_t minSlots);
+  // Room for one more entry in the index.
+  void growForOneMore();
   std::string_view keep(std::string_view bytes);
 
-  std::vector<Slot> m_vecSlots;  // a power of two in size, at most 3/4 full
-  size_t m_nCount = 0;
+  std::vector<Slot> m_vecSlots;      // a power of two in size, at most 3/4 full
+  std::vector<Entry> m_vecEntries;  // in the order they came; erase moves the last into the gap
   // Texts and copied strings the views point into; a deque never moves its elements.
   std::deque<std::string> m_store;
 };

@@ -217,3 +217,50 @@ TEST(Md5Map, NamesSortByByteValueAndSerializeAsTwoLinesEach) {
 }
 
 }  // namespace
+
+// The index tells names apart by part of their hash first: names whose parts agree must still
+// each find their own entry, through every way in and after erasing either of them.
+TEST(Md5Map, NamesWhoseIndexTagsAgreeStayApart) {
+  // Two names with the same low 32 bits of their hash (a birthday search: about 80,000 tries).
+  std::map<uint32_t, std::string> seen;
+  std::string first, second;
+  for (unsigned i = 0; second.empty(); ++i) {
+    std::string name = "res/tag/" + std::to_string(i) + ".png";
+    auto [it, fresh] = seen.emplace(static_cast<uint32_t>(ZynMd5Map::HashOf(name)), name);
+    if (!fresh) {
+      first = it->second;
+      second = name;
+    }
+  }
+  for (bool eraseFirst : {true, false}) {
+    ZynMd5Map map;
+    for (int i = 0; i < 40; ++i) map.set("filler/" + std::to_string(i), "f");
+    map.set(first, "one");
+    map.set(second, "two");
+    std::string_view names[] = {first, second, "res/tag/absent.png"};
+    const std::string_view* found[3];
+    map.findBatch(names, 3, found);
+    ASSERT_TRUE(found[0] && found[1]);
+    EXPECT_EQ(*found[0], "one");
+    EXPECT_EQ(*found[1], "two");
+    EXPECT_EQ(found[2], nullptr);
+    ASSERT_TRUE(map.find(second));
+    EXPECT_EQ(*map.find(second), "two");
+
+    const std::string& gone = eraseFirst ? first : second;
+    const std::string& kept = eraseFirst ? second : first;
+    EXPECT_TRUE(map.erase(gone));
+    EXPECT_EQ(map.find(gone), nullptr);
+    ASSERT_TRUE(map.find(kept));
+    EXPECT_EQ(*map.find(kept), eraseFirst ? "two" : "one");
+    std::string_view again[] = {gone, kept};
+    map.findBatch(again, 2, found);
+    EXPECT_EQ(found[0], nullptr);
+    ASSERT_TRUE(found[1]);
+    EXPECT_EQ(*found[1], eraseFirst ? "two" : "one");
+    for (int i = 0; i < 40; ++i) {
+      ASSERT_TRUE(map.find("filler/" + std::to_string(i))) << i;  // the entry moved by the erase
+    }
+    EXPECT_EQ(map.size(), 41u);
+  }
+}
