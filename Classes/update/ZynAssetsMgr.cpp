@@ -440,11 +440,40 @@ void ZynAssetsMgr::SetLastErrorCode(int32_t code) {
 void ZynAssetsMgr::DownloadfileTo(const std::string& url, const std::string& fileName) {
   if (m_bRetired) return;
   m_strSingleFileName = fileName;
+  // A large file would otherwise be held whole in memory and written only after the transfer.
+  const std::string dir = WritablePath();
+  if (ZynUpdateFiles::IsStorableName(fileName, dir)) {
+    auto stream = std::make_shared<ZynUpdateFiles::StoreStream>(dir + fileName);
+    if (stream->IsOpen()) {
+      SendStreamedRequest(url, std::move(stream));
+      return;
+    }
+  }
   DownloadFile(url, &ZynAssetsMgr::OnSingleDownCallback);
+}
+
+void ZynAssetsMgr::SendStreamedRequest(const std::string& url, std::shared_ptr<ZynUpdateFiles::StoreStream> stream) {
+  auto* request = new engine::HttpRequest();
+  request->setRequestType(engine::HttpRequest::Type::GET);
+  request->setUrl(url);
+  request->setTag(std::to_string(m_uUpdateSerial));
+  // The answer finds its stream here; the sink keeps it alive as long as the request lives, and
+  // a request that goes without its answer (a failure, the client destroyed) removes the file.
+  request->setUserData(stream.get());
+  request->setBodySink([stream](const char* data, size_t size) { return stream->Append(data, size); });
+  request->setResponseCallback(this, &ZynAssetsMgr::OnSingleDownCallback);
+  engine::HttpClient::getInstance()->send(request);
+  request->release();
 }
 
 void ZynAssetsMgr::OnSingleDownCallback(engine::HttpClient*, engine::HttpResponse* response) {
   if (m_bRetired || !response || !response->isSucceed()) return;
+  engine::HttpRequest* request = response->getHttpRequest();
+  if (request && request->getBodySink()) {
+    // Written as it arrived: the temporary file goes into place.
+    static_cast<ZynUpdateFiles::StoreStream*>(request->getUserData())->Commit();
+    return;
+  }
   const std::string dir = WritablePath();
   if (!ZynUpdateFiles::IsStorableName(m_strSingleFileName, dir)) {
     engine::log("updater: refusing to store %s", m_strSingleFileName.c_str());

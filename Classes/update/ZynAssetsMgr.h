@@ -29,11 +29,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Classes/update/MD5.h"
 #include "Classes/update/ZynMd5Map.h"
+#include "Classes/update/ZynUpdateFiles.h"
 #include "engine/base/Ref.h"
 
 namespace engine {
@@ -111,7 +113,9 @@ class ZynAssetsMgr : public engine::Ref {
   void StartDownLoad(const std::string& baseUrl, const std::string& listName);
   // CheckNeedUpdate(version) (answer unused), then the two-argument form.
   void StartDownLoad(const std::string& baseUrl, const std::string& listName, const std::string& version);
-  // Stores the body of `url` as the writable directory + `fileName`; no state changes.
+  // Stores the body of `url` as the writable directory + `fileName`; no state changes. A name
+  // that may be stored has its body written to the file's temporary file as it arrives (on the
+  // HTTP worker), and the answer renames it into place.
   void DownloadfileTo(const std::string& url, const std::string& fileName);
 
   int32_t GetCurDownState() const { return m_nDownState; }
@@ -152,6 +156,8 @@ class ZynAssetsMgr : public engine::Ref {
   void RequestDownloadFile(const std::string& path, ResponseHandler handler, STC_FILE_INFO* entry = nullptr);
   void DownloadFile(const std::string& url, ResponseHandler handler);
   void SendRequest(const std::string& url, ResponseHandler handler, STC_FILE_INFO* entry);
+  // A single-file request whose body is written to the target's temporary file as it arrives.
+  void SendStreamedRequest(const std::string& url, std::shared_ptr<ZynUpdateFiles::StoreStream> stream);
   void DownloadCurProgress();
   void SetLastErrorCode(int32_t code);
   std::string CalculateMD5(const std::vector<char>& body);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "Classes/common/ZynFilePlatform.h"
 #include "engine/base/Log.h"
@@ -127,6 +128,57 @@ bool ZynUpdateFiles::RenameFile(const std::string& from, const std::string& to) 
 }
 
 bool ZynUpdateFiles::IsFileExist(const std::string& path) { return ZynFilePlatform::IsFileExist(path.c_str()); }
+
+//----------------------------------------------------------------------------------------------
+// Stores in pieces
+//----------------------------------------------------------------------------------------------
+ZynUpdateFiles::StoreStream::StoreStream(std::string path) : m_strPath(std::move(path)), m_strTemp(TempPathFor(m_strPath)) {
+  // The temporary file as WriteSynced makes it.
+  m_fd = ::open(m_strTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+ZynUpdateFiles::StoreStream::~StoreStream() { Abandon(); }
+
+void ZynUpdateFiles::StoreStream::Abandon() {
+  if (m_fd < 0) return;
+  ::close(m_fd);
+  m_fd = -1;
+  ::unlink(m_strTemp.c_str());
+}
+
+bool ZynUpdateFiles::StoreStream::Append(const char* data, size_t size) {
+  if (m_fd < 0 || m_bFailed) return false;
+  if (!writeAll(m_fd, data, size)) {
+    m_bFailed = true;
+    return false;
+  }
+  m_uWritten += size;
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+  // Starts writing the bytes so far to the device without waiting, so the sync of the commit
+  // waits only for the last of them instead of the whole file.
+  if (m_uWritten - m_uFlushStarted >= kFlushStep) {
+    ::sync_file_range(m_fd, static_cast<off_t>(m_uFlushStarted), static_cast<off_t>(m_uWritten - m_uFlushStarted),
+                      SYNC_FILE_RANGE_WRITE);
+    m_uFlushStarted = m_uWritten;
+  }
+#endif
+  return true;
+}
+
+bool ZynUpdateFiles::StoreStream::Commit() {
+  if (m_fd < 0 || m_bFailed || ::fsync(m_fd) != 0) {
+    Abandon();
+    return false;
+  }
+  const int fd = m_fd;
+  m_fd = -1;
+  if (::close(fd) != 0 || ::rename(m_strTemp.c_str(), m_strPath.c_str()) != 0) {
+    ::unlink(m_strTemp.c_str());
+    return false;
+  }
+  syncParentDir(m_strPath);
+  return true;
+}
 
 static_assert(ZynUpdateFiles::kMaxPathBytes + 1 == ZynFilePlatform::kMakeAllDirBufferSize,
               "stored names must fit the path helpers' working copy");

@@ -46,4 +46,37 @@ class ZynUpdateFiles {
   // Name of the temporary file that StoreFile writes for `path`. It holds a space, which no
   // name of a whitespace-separated manifest can, so it never collides with a listed file.
   static std::string TempPathFor(const std::string& path);
+
+  // StoreFile for bytes that come in pieces (a download written as it arrives): the same
+  // temporary file, written piece by piece, then synced and renamed over the target by Commit.
+  // A stream that fails or goes away without Commit removes its temporary file, so the old file
+  // (or none) stays and no partial one. Append and Commit may run on different threads, one
+  // after the other.
+  class StoreStream {
+   public:
+    explicit StoreStream(std::string path);
+    ~StoreStream();
+    StoreStream(const StoreStream&) = delete;
+    StoreStream& operator=(const StoreStream&) = delete;
+
+    // False when the temporary file could not be made.
+    bool IsOpen() const { return m_fd >= 0; }
+    // False (and every later Append and Commit too) when a write fails.
+    bool Append(const char* data, size_t size);
+    // Syncs, closes and renames the temporary file over the target; false (the temporary file
+    // removed) when any step fails. Once only.
+    bool Commit();
+
+   private:
+    void Abandon();
+
+    static constexpr size_t kFlushStep = size_t(4) << 20;
+
+    std::string m_strPath;
+    std::string m_strTemp;
+    int m_fd = -1;
+    bool m_bFailed = false;
+    size_t m_uWritten = 0;
+    size_t m_uFlushStarted = 0;  // bytes whose writing to the device has been started
+  };
 };

@@ -28,6 +28,10 @@ int clampToInt(size_t n) { return n > static_cast<size_t>(INT_MAX) ? INT_MAX : s
 struct HttpClient::Transfer {
   HttpClient* client = nullptr;
   std::vector<char>* body = nullptr;
+  // The request's sink, when it has one: the body goes there instead of into `body`.
+  const HttpRequest::BodySink* sink = nullptr;
+  size_t received = 0;      // body bytes taken so far (all attempts)
+  bool sinkFailed = false;  // the sink refused a piece
   // Bytes already held when the attempt asked to resume (0: not resumed).
   curl_off_t resumeFrom = 0;
   bool statusChecked = false;
@@ -144,11 +148,19 @@ size_t HttpClient::onWrite(char* data, size_t size, size_t count, void* user) {
       return 0;  // ends the transfer with CURLE_WRITE_ERROR
     }
   }
-  if (bytes > t->maxBody - t->body->size()) {
+  if (bytes > t->maxBody - t->received) {
     t->overLimit = true;
     return 0;  // ends the transfer with CURLE_WRITE_ERROR
   }
-  t->body->insert(t->body->end(), data, data + bytes);
+  if (t->sink) {
+    if (!(*t->sink)(data, bytes)) {
+      t->sinkFailed = true;
+      return 0;
+    }
+  } else {
+    t->body->insert(t->body->end(), data, data + bytes);
+  }
+  t->received += bytes;
   return bytes;
 }
 
@@ -211,6 +223,7 @@ void HttpClient::perform(HttpResponse* response) {
   Transfer t;
   t.client = this;
   t.body = response->getResponseData();
+  if (request->getBodySink()) t.sink = &request->getBodySink();
   t.maxBody = request->getMaxBodySize();
 
   curl_slist* headers = nullptr;
@@ -262,7 +275,7 @@ void HttpClient::performGet(Transfer& t, HttpResponse* response) {
   int failCount = 0;
   int code = CURLE_OK;
   do {
-    const size_t before = t.body->size();
+    const size_t before = t.received;
     t.resumeFrom = static_cast<curl_off_t>(before);
     t.statusChecked = false;
     t.rejectedStatus = 0;
@@ -275,9 +288,9 @@ void HttpClient::performGet(Transfer& t, HttpResponse* response) {
       return;
     }
     if (code == CURLE_OPERATION_TIMEDOUT) {
-      if (t.body->size() == before) {
+      if (t.received == before) {
         ++failCount;
-        log("ERROR : http get empty error pos = %d and fail = %d", clampToInt(t.body->size()), failCount);
+        log("ERROR : http get empty error pos = %d and fail = %d", clampToInt(t.received), failCount);
       } else {
         failCount = 0;
       }
@@ -302,6 +315,8 @@ void HttpClient::performGet(Transfer& t, HttpResponse* response) {
     log("ERROR : http get fail error code = %d", code);
     if (t.overLimit)
       describeOverLimit(m_szErrorBuffer, sizeof m_szErrorBuffer, t.maxBody);
+    else if (t.sinkFailed)
+      std::snprintf(m_szErrorBuffer, sizeof m_szErrorBuffer, "the body could not be taken");
     else if (t.rejectedStatus != 0)
       std::snprintf(m_szErrorBuffer, sizeof m_szErrorBuffer,
                     "resumed request answered with HTTP status %ld instead of 206 (range ignored)", t.rejectedStatus);
@@ -341,6 +356,8 @@ void HttpClient::performPost(Transfer& t, HttpResponse* response) {
     std::snprintf(m_szErrorBuffer, sizeof m_szErrorBuffer, "HTTP status %ld is not 200", status);
   else if (t.overLimit)
     describeOverLimit(m_szErrorBuffer, sizeof m_szErrorBuffer, t.maxBody);
+  else if (t.sinkFailed)
+    std::snprintf(m_szErrorBuffer, sizeof m_szErrorBuffer, "the body could not be taken");
   else if (m_szErrorBuffer[0] == '\0')
     std::snprintf(m_szErrorBuffer, sizeof m_szErrorBuffer, "%s", curl_easy_strerror(static_cast<CURLcode>(code)));
   response->setSucceed(false);

@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -57,6 +58,15 @@ class HttpRequest : public Ref {
   static constexpr size_t kDefaultMaxBodySize = size_t(256) << 20;
   void setMaxBodySize(size_t bytes) { m_uMaxBodySize = bytes; }
   size_t getMaxBodySize() const { return m_uMaxBodySize; }
+
+  // Where the answer's body goes instead of the response data (which then stays empty): called
+  // on the client's worker thread with each piece as it arrives, in order (a resumed GET goes
+  // on with the bytes after those already given); returning false fails the transfer ("the
+  // body could not be taken"). The limit above counts the bytes given. Set before sending; the
+  // sink is destroyed with the request, on whichever thread releases it last.
+  using BodySink = std::function<bool(const char* data, size_t size)>;
+  void setBodySink(BodySink sink) { m_fnBodySink = std::move(sink); }
+  const BodySink& getBodySink() const { return m_fnBodySink; }
 
   // Extra header lines, each "Name: value".
   void setHeaders(std::vector<std::string> headers) { m_vecHeaders = std::move(headers); }
@@ -100,6 +110,7 @@ class HttpRequest : public Ref {
   std::vector<char> m_vecData;
   std::vector<std::string> m_vecHeaders;
   size_t m_uMaxBodySize = kDefaultMaxBodySize;
+  BodySink m_fnBodySink;
   std::string m_strTag;
   void* m_pUserData = nullptr;
   RefPtr<Ref> m_pTarget;

@@ -10,6 +10,8 @@
 #include <android/android_log_stub.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -264,6 +266,73 @@ INSTANTIATE_TEST_SUITE_P(
         BodyLimitCase{"BodyOfExactlyTheLimit", 100000, HttpStep::serve(), 100000, true},
         BodyLimitCase{"EmptyBodyUnderAZeroLimit", 0, HttpStep::emptyBody(), 0, true}),
     [](const ::testing::TestParamInfo<BodyLimitCase>& info) { return std::string(info.param.label); });
+
+// A request with a body sink: the pieces reach the sink in order (a resumed attempt goes on
+// after the bytes already given), the response data stays empty, the limit counts what the sink
+// took, and a sink that refuses a piece fails the transfer without another attempt.
+struct SinkCase {
+  const char* label;
+  std::vector<HttpStep> steps;
+  size_t limit;
+  size_t refuseAfter;  // the sink refuses the piece that would take it past this many bytes
+  bool ok;
+  const char* errorPart;  // in the error text of a failure
+  size_t attempts;
+};
+
+void PrintTo(const SinkCase& c, std::ostream* os) { *os << c.label; }
+
+class HttpBodySinkCases : public HttpClientTest, public ::testing::WithParamInterface<SinkCase> {};
+
+TEST_P(HttpBodySinkCases, PiecesGoToTheSinkInOrder) {
+  const SinkCase& c = GetParam();
+  const std::string bytes = pattern(300000);
+  server.setBody("/f", bytes);
+  server.setSteps("/f", c.steps);
+  auto out = std::make_shared<Outcome>();
+  auto taken = std::make_shared<std::string>();
+  size_t heldInResponse = 1;
+  auto* request = new HttpRequest();
+  request->setRequestType(HttpRequest::Type::GET);
+  request->setUrl(server.url("/f"));
+  request->setMaxBodySize(c.limit);
+  const size_t refuseAfter = c.refuseAfter;
+  request->setBodySink([taken, refuseAfter](const char* data, size_t size) {
+    if (taken->size() + size > refuseAfter) return false;
+    taken->append(data, size);
+    return true;
+  });
+  request->setResponseCallback(nullptr, [out, &heldInResponse](HttpClient*, HttpResponse* r) {
+    out->done = true;
+    out->ok = r->isSucceed();
+    out->error = r->getErrorText();
+    heldInResponse = r->getResponseData()->size();
+  });
+  client->send(request);
+  request->release();
+  ASSERT_TRUE(pumpUntil([&] { return out->done; }));
+  EXPECT_EQ(out->ok, c.ok) << "error text: " << out->error;
+  EXPECT_EQ(heldInResponse, 0u);
+  if (c.ok) {
+    EXPECT_TRUE(*taken == bytes) << "the sink took " << taken->size() << " bytes";
+  } else {
+    EXPECT_NE(out->error.find(c.errorPart), std::string::npos) << "error text: " << out->error;
+    EXPECT_TRUE(bytes.compare(0, taken->size(), *taken) == 0) << "what the sink took is the body's start";
+  }
+  EXPECT_EQ(server.attempts("/f"), c.attempts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loopback, HttpBodySinkCases,
+    ::testing::Values(
+        SinkCase{"Served", {}, HttpRequest::kDefaultMaxBodySize, SIZE_MAX, true, "", 1},
+        SinkCase{"StalledThenResumed", {HttpStep::stallMidBody(70000)}, HttpRequest::kDefaultMaxBodySize, SIZE_MAX, true,
+                 "", 2},
+        SinkCase{"ResetThenResumed", {HttpStep::resetMidBody(90000)}, HttpRequest::kDefaultMaxBodySize, SIZE_MAX, true,
+                 "", 2},
+        SinkCase{"SinkRefuses", {}, HttpRequest::kDefaultMaxBodySize, 100000, false, "the body could not be taken", 1},
+        SinkCase{"OverTheLimit", {}, 200000, SIZE_MAX, false, "exceeds the limit of 200000", 1}),
+    [](const ::testing::TestParamInfo<SinkCase>& info) { return std::string(info.param.label); });
 
 TEST(HttpRequestTest, RequestsWithoutALimitGetAGenerousOne) {
   auto* request = new HttpRequest();
