@@ -63,7 +63,7 @@ class HttpRequest : public Ref {
   // on the client's worker thread with each piece as it arrives, in order (a resumed GET goes
   // on with the bytes after those already given); returning false fails the transfer ("the
   // body could not be taken"). The limit above counts the bytes given. Set before sending; the
-  // sink is destroyed with the request, on whichever thread releases it last.
+  // sink (and what it holds) goes with the request.
   using BodySink = std::function<bool(const char* data, size_t size)>;
   void setBodySink(BodySink sink) { m_fnBodySink = std::move(sink); }
   const BodySink& getBodySink() const { return m_fnBodySink; }
