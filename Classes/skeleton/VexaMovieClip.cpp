@@ -316,9 +316,11 @@ void VexaMovieClip::UpdateMovieClip(float dt) {
   if (m_fElapsed < m_fSecondPerFrame) return;
   // Frames passed; the clip clamps to its last frame, so a huge step cannot wrap the frame
   // index around and play backwards.
-  const float passed = std::floor(m_fElapsed / m_fSecondPerFrame);
+  // The quotient is at least 1 here, so truncating it is its floor; the floor passes 65536
+  // exactly when the quotient reaches 65537.
+  const float passed = m_fElapsed / m_fSecondPerFrame;
   long frames;
-  if (passed > 65536.0f) {
+  if (passed >= 65537.0f) {
     frames = 65536L;  // past any last frame
     m_fElapsed = 0.0f;
   } else {
