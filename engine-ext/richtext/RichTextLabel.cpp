@@ -7,6 +7,7 @@
 #include "engine/2d/MenuItem.h"
 #include "engine/2d/RenderTexture.h"
 #include "engine/2d/Sprite.h"
+#include "engine/base/EngineContext.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/renderer/GLProgram.h"
@@ -32,10 +33,7 @@ using engine::TextVAlignment;
 
 namespace {
 
-float contentScale() {
-  float s = engine::Director::getInstance()->getContentScaleFactor();
-  return s > 0.0f ? s : 1.0f;
-}
+float contentScale() { return engine::EngineContext::getContentScale(); }
 
 // A link's own copy of its address (the item keeps it as its user object).
 class LinkAddress : public engine::Ref {

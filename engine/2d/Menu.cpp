@@ -1,6 +1,6 @@
 #include "engine/2d/Menu.h"
 
-#include "engine/director/Director.h"
+#include "engine/base/EngineContext.h"
 #include "engine/base/Log.h"
 
 namespace engine {
@@ -40,7 +40,7 @@ bool Menu::initWithItems(const std::vector<MenuItem*>& items) {
   m_bTouchEnabled = true;
   m_bEnabled = true;
   // The menu covers the window and sits in its centre; items are placed from there.
-  const Size& win = Director::getInstance()->getWinSize();
+  const Size& win = EngineContext::getWinSize();
   ignoreAnchorPointForPosition(true);
   setAnchorPoint(Vec2(0.5f, 0.5f));
   setContentSize(win);
@@ -86,7 +86,7 @@ void Menu::setTrackedItem(MenuItem* item) {
 
 // [SECTION] touches
 void Menu::registerWithTouchDispatcher() {
-  TouchDispatcher* dispatcher = Director::getInstance()->getTouchDispatcher();
+  TouchDispatcher* dispatcher = EngineContext::getTouchDispatcher();
   if (!dispatcher) return;
   dispatcher->addTargetedDelegate(this, m_nTouchPriority, true);
   m_bRegistered = true;

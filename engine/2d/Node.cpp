@@ -1,8 +1,7 @@
 #include "engine/2d/Node.h"
 
-#include "engine/actions/Action.h"
-#include "engine/actions/ActionManager.h"
-#include "engine/director/Director.h"
+#include "engine/2d/ActionRunner.h"
+#include "engine/base/EngineContext.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/ScriptEngineManager.h"
@@ -29,10 +28,9 @@ Node* Node::create() {
 }
 
 Node::Node() {
-  Director* director = Director::getInstance();
-  m_pScheduler = director->getScheduler();
+  m_pScheduler = EngineContext::getScheduler();
   if (m_pScheduler) m_pScheduler->retain();
-  m_pActionManager = director->getActionManager();
+  m_pActionManager = ActionRunner::getShared();
   if (m_pActionManager) m_pActionManager->retain();
 }
 
@@ -402,7 +400,7 @@ void Node::visit(const AffineTransform& parentToWorld) {
 }
 
 // [SECTION] actions
-void Node::setActionManager(ActionManager* manager) {
+void Node::setActionManager(ActionRunner* manager) {
   if (manager == m_pActionManager) return;
   stopAllActions();
   if (manager) manager->retain();

@@ -3,7 +3,7 @@
 #include "engine/2d/Menu.h"
 #include "engine/2d/RenderTexture.h"
 #include "engine/base/Log.h"
-#include "engine/director/Director.h"
+#include "engine/base/EngineContext.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/Texture.h"
 
@@ -13,10 +13,7 @@ namespace engine {
 
 namespace {
 
-float contentScale() {
-  float s = Director::getInstance()->getContentScaleFactor();
-  return s > 0.0f ? s : 1.0f;
-}
+float contentScale() { return EngineContext::getContentScale(); }
 
 Size nonNegative(const Size& s) {
   return Size(s.width > 0.0f ? s.width : 0.0f, s.height > 0.0f ? s.height : 0.0f);

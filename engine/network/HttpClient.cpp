@@ -1,6 +1,6 @@
 #include "engine/network/HttpClient.h"
 
-#include "engine/director/Director.h"
+#include "engine/base/EngineContext.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/network/HttpRequest.h"
@@ -47,7 +47,7 @@ void describeOverLimit(char* buffer, size_t size, size_t limit) {
 // -------------------------------------------------------------------------------------------
 
 HttpClient* HttpClient::getInstance() {
-  if (!g_pSharedClient) g_pSharedClient = new HttpClient(Director::getInstance()->getScheduler());
+  if (!g_pSharedClient) g_pSharedClient = new HttpClient(EngineContext::getScheduler());
   return g_pSharedClient;
 }
 

@@ -1,6 +1,6 @@
 #include "engine/renderer/Texture.h"
 
-#include "engine/director/Director.h"
+#include "engine/base/EngineContext.h"
 #include "engine/base/Log.h"
 #include "engine/renderer/Font.h"
 #include "engine/renderer/GLStateCache.h"
@@ -67,8 +67,7 @@ unsigned Texture::bitsPerPixelForFormat(PixelFormat format) { return info(format
 const char* Texture::stringForFormat(PixelFormat format) { return info(format).name; }
 
 Size Texture::getContentSize() const {
-  float scale = Director::getInstance()->getContentScaleFactor();
-  if (!(scale > 0.0f)) scale = 1.0f;
+  float scale = EngineContext::getContentScale();
   return Size(m_contentSizeInPixels.width / scale, m_contentSizeInPixels.height / scale);
 }
 

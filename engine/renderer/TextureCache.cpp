@@ -1,6 +1,6 @@
 #include "engine/renderer/TextureCache.h"
 
-#include "engine/director/Director.h"
+#include "engine/base/EngineContext.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/FileUtils.h"
@@ -125,7 +125,7 @@ void TextureCache::addImageAsync(const std::string& path, Ref* target, std::func
   request->fullPath = fullPath;
   request->target = target;
   if (target) target->retain();
-  request->scheduler = Director::getInstance()->getScheduler();
+  request->scheduler = EngineContext::getScheduler();
   request->scheduler->retain();
   request->callback = std::move(callback);
   {
