@@ -9,6 +9,8 @@
 # The table, from the floor up; the first entry whose prefix starts a path places it ("*" at the
 # end: files directly in that folder only). Entries of equal height are peers and include nothing
 # of each other.
+cmake_minimum_required(VERSION 3.24)
+
 set(layers
   "engine/script/"         20  # the script host and its binding sets (bindings/ with it)
   "engine/base/"            0

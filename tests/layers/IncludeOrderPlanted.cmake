@@ -3,6 +3,8 @@
 #   cmake -DWORK=<scratch folder> -P IncludeOrderPlanted.cmake
 #
 # Each case: the file that includes, the header it includes, and whether the order allows it.
+cmake_minimum_required(VERSION 3.24)
+
 set(cases
   "engine/2d/Planted.cpp"             "engine/director/Director.h"            bad
   "engine/2d/Planted.cpp"             "engine/actions/ActionManager.h"        bad

@@ -67,7 +67,7 @@ public final class GameRenderer {
     /** Starts (or, with null, ends) recording the library's audio calls and the Java side's calls. */
     void record(CallLog log) {
         callLog = log;
-        com.korvel.platform.testing.Recorder.setSink(log);
+        com.korvel.platform.Recorder.setSink(log);
         nativeSetRecording(log != null);
     }
 
