@@ -1,9 +1,11 @@
-// The content scale as the director takes it: a scale that is not positive and finite is taken as
-// 1 where it is set, so every reader (here the character-map label, which divides by nothing but
-// multiplies its tile corners by it) draws as at scale 1.
+// What the engine reads of the director with a GL view: the content scale as the director takes
+// it (a scale that is not positive and finite is taken as 1 where it is set, so every reader, here
+// the character-map label, which multiplies its tile corners by it, draws as at scale 1), and the
+// window size, which follows the view's design size when that changes after the view was set.
 #include "engine/2d/LabelAtlas.h"
 #include "engine/2d/Scene.h"
 #include "engine/director/Director.h"
+#include "engine/renderer/GLView.h"
 #include "support/GlFixture.h"
 
 #include <gtest/gtest.h>
@@ -52,5 +54,13 @@ INSTANTIATE_TEST_SUITE_P(Scales, InvalidContentScale,
                                            ScaleCase{"not_a_number", std::nanf("")},
                                            ScaleCase{"infinite", std::numeric_limits<float>::infinity()}),
                          [](const ::testing::TestParamInfo<ScaleCase>& info) { return info.param.name; });
+
+class ViewWindowSize : public testsupport::GlFixture {};
+
+TEST_F(ViewWindowSize, ScenesTakeTheDesignSizeSetAfterTheView) {
+  view()->setDesignResolutionSize(32, 16, engine::ResolutionPolicy::EXACT_FIT);
+  EXPECT_EQ(engine::Scene::create()->getContentSize(), engine::Size(32, 16));
+  EXPECT_EQ(engine::Director::getInstance()->getWinSize(), engine::Size(32, 16));
+}
 
 }  // namespace
