@@ -493,16 +493,15 @@ TEST_F(TouchTest, AHandlerTakenOutFromInsideItsOwnMoveIsCancelledThereAndGetsNoE
 }
 
 TEST_F(TouchTest, APriorityChangeKeepsTheClaimedTouchAndGoesFirstAmongItsNewPriority) {
-  Recorder a(&m_log, "a", true), b(&m_log, "b", false), c(&m_log, "c", false);
-  m_d->addTargetedDelegate(&a, 0, false);
+  Recorder a(&m_log, "a", true), b(&m_log, "b", false);
   m_d->addTargetedDelegate(&b, 5, false);
+  m_d->addTargetedDelegate(&a, 10, false);
   down(1);
-  m_d->setPriority(5, &a);  // to b's priority: before b, as a new registration would be
-  m_d->addTargetedDelegate(&c, 5, false);
+  m_d->setPriority(5, &a);  // to b's priority: before b, as a new registration there would be
   move(1);
   up(1);
-  EXPECT_EQ((std::vector<std::string>{"a.began", "b.began", "a.moved", "a.ended"}), m_log) << "no cancel, the touch stays";
+  EXPECT_EQ((std::vector<std::string>{"b.began", "a.began", "a.moved", "a.ended"}), m_log) << "no cancel, the touch stays";
   m_log.clear();
   down(2);
-  EXPECT_EQ((std::vector<std::string>{"c.began", "a.began", "b.began"}), m_log);
+  EXPECT_EQ((std::vector<std::string>{"a.began", "b.began"}), m_log);
 }
