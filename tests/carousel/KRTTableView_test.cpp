@@ -108,7 +108,12 @@ INSTANTIATE_TEST_SUITE_P(Carousel, AnchorModes,
                          ::testing::Values(AnchorCase{"bottom", 2, 0.0f, 0.0f},
                                            AnchorCase{"top", 3, 1.0f, 200.0f},
                                            AnchorCase{"centreByDefault", 1, 0.5f, 100.0f},
-                                           AnchorCase{"centreForAnyOther", 7, 0.5f, 100.0f}),
+                                           AnchorCase{"centreForAnyOther", 7, 0.5f, 100.0f},
+                                           AnchorCase{"centreForZero", 0, 0.5f, 100.0f},
+                                           AnchorCase{"centreForMinusOne", -1, 0.5f, 100.0f},
+                                           AnchorCase{"centreForFour", 4, 0.5f, 100.0f},
+                                           AnchorCase{"centreForTheLargest", std::numeric_limits<int>::max(), 0.5f,
+                                                      100.0f}),
                          testsupport::RowName());
 
 // ---------------------------------------------------------------------------------------------
@@ -431,10 +436,61 @@ TEST_P(UnusableDistance, ShowsNoCellsAndRefusesTouchesUntilUsable) {
 INSTANTIATE_TEST_SUITE_P(
     Carousel, UnusableDistance,
     ::testing::Values(DistanceCase{"zero", 0.0f},
+                      DistanceCase{"minusZero", -0.0f},
                       DistanceCase{"notANumber", std::numeric_limits<float>::quiet_NaN()},
                       DistanceCase{"infinite", std::numeric_limits<float>::infinity()},
                       DistanceCase{"minusInfinite", -std::numeric_limits<float>::infinity()}),
     testsupport::RowName());
+
+// Distances the carousel can work with, however odd: it shows cells and takes touches.
+struct UsableDistanceCase {
+  const char* label;
+  float distance;
+};
+
+class UsableDistance : public CarouselFixtureT<::testing::TestWithParam<UsableDistanceCase>> {};
+
+TEST_P(UsableDistance, ShowsCellsAndTakesTouches) {
+  BelowLayer* below = addBelowLayer(scene());
+  auto* adapter = new RecordingAdapter();
+  adapter->distance = GetParam().distance;
+  KRTTableView* view = makeCarousel(adapter);
+  EXPECT_FALSE(view->isDistanceUnusable());
+  EXPECT_FALSE(shownIndexes(view).empty());
+  down(kBetweenCells, kRowY);
+  up(kBetweenCells, kRowY);
+  EXPECT_EQ(0, below->began) << "taken by the carousel";
+}
+
+INSTANTIATE_TEST_SUITE_P(Carousel, UsableDistance,
+                         ::testing::Values(UsableDistanceCase{"negative", -100.0f},
+                                           UsableDistanceCase{"tiny", 1e-30f}),
+                         testsupport::RowName());
+
+// The count walked is the adapter's up to 100,000, and 100,000 for anything above.
+struct CountCase {
+  const char* label;
+  unsigned int count;
+  unsigned long widthsPerUpdate;
+};
+
+class WalkedCount : public CarouselFixtureT<::testing::TestWithParam<CountCase>> {};
+
+TEST_P(WalkedCount, IsTheAdaptersUpToOneHundredThousand) {
+  auto* adapter = new RecordingAdapter();
+  adapter->count = GetParam().count;
+  KRTTableView* view = makeCarousel(adapter);
+  adapter->widthCalls = 0;
+  view->reloadData();
+  EXPECT_EQ(GetParam().widthsPerUpdate, adapter->widthCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Carousel, WalkedCount,
+                         ::testing::Values(CountCase{"none", 0, 0}, CountCase{"seven", 7, 7},
+                                           CountCase{"theLimit", 100000, 100000},
+                                           CountCase{"oneAbove", 100001, 100000},
+                                           CountCase{"minusOne", 4294967295u, 100000}),
+                         testsupport::RowName());
 
 TEST_F(CarouselFixture, AHugeCountIsWalkedAsOneHundredThousand) {
   android_log::Capture log;
