@@ -142,7 +142,7 @@ void TextLabel::setVerticalAlignment(TextVAlignment alignment) {
 
 bool TextLabel::updateTexture() {
   if (g_markupLabelMaker && textHoldsMarkup(m_strString)) {
-    if (!updateMarkupTexture()) return false;
+    if (!updateMarkupTexture()) return failedUpdate();
   } else {
     const float scale = contentScale();
     if (m_strString.empty()) {
@@ -150,10 +150,11 @@ bool TextLabel::updateTexture() {
       setTextureRect(Rect(0, 0, m_tDimensions.width, m_tDimensions.height));
     } else {
       auto* texture = new Texture();
+      // A text that grows past the largest texture shows as much of itself as fits.
       if (!texture->initWithString(m_strString, m_strFontName, m_fFontSize * scale, m_tDimensions * scale,
-                                   m_eHAlignment, m_eVAlignment)) {
+                                   m_eHAlignment, m_eVAlignment, TextOverflow::Clip)) {
         texture->release();
-        return false;
+        return failedUpdate();
       }
       setTexture(texture);
       texture->release();
@@ -163,8 +164,22 @@ bool TextLabel::updateTexture() {
     // Plain text now: the links of an earlier markup text go with its rich label.
     dropRichTextLabel();
   }
+  m_strPictureText = m_strString;
   if (m_bStroke) createStrokeLabel(this, m_tStrokeColor, m_nStrokeStep);
   return true;
+}
+
+bool TextLabel::failedUpdate() {
+  // The picture may stay only while it shows the text the label holds (a new font or box that
+  // cannot be rendered); a picture of an earlier text goes, and the label shows nothing.
+  if (m_strPictureText != m_strString) {
+    log("TextLabel: the text cannot be rendered; the label shows nothing");
+    setTexture(nullptr);
+    setTextureRect(Rect(0, 0, m_tDimensions.width, m_tDimensions.height));
+    dropRichTextLabel();
+    m_strPictureText = m_strString;
+  }
+  return false;
 }
 
 bool TextLabel::updateMarkupTexture() {
