@@ -6,7 +6,9 @@
 // then the reuse queue, its index cleared) and a data source asks for it again with
 // dequeueCell() before making a new one. The cell positions are computed at reload; a scroll
 // step finds the visible index range by binary search and touches only the cells that enter
-// or leave, so a frame costs the same for 100 rows as for 100,000.
+// or leave, so a frame costs the same for 100 rows as for 100,000. A cell of no extent (no size
+// function, or a size that is negative or not a number) covers nothing of the view and is never
+// made, so the cells made stay bounded by what the view can show.
 //
 // Vertical tables fill top-down (cell 0 at the top) or bottom-up. Horizontal ones run left to
 // right.
