@@ -70,8 +70,7 @@ TextLabel::TextLabel() = default;
 
 TextLabel::~TextLabel() {
   if (m_pRichTextLabel) m_pRichTextLabel->markupNode()->release();
-  delete m_pLinkDelegate;
-  for (RichTextLabelDelegate* d : m_vecRetiredDelegates) delete d;
+  m_owner.release(m_pLinkDelegate);
 }
 
 bool TextLabel::init() {
@@ -296,31 +295,15 @@ void TextLabel::createStrokeLabel(TextLabel* label, const Color3B& color, int st
 
 // [SECTION] Links ----------------------------------------------------------------------------------
 
-void TextLabel::setDelegate(RichTextLabelDelegate* delegate) {
-  if (delegate == m_pLinkDelegate) return;
-  RichTextLabelDelegate* old = m_pLinkDelegate;
-  m_pLinkDelegate = delegate;
-  if (old == nullptr) return;
-  // A delegate replaced from inside its own call goes when the call has returned.
-  if (m_nLinkCallDepth > 0) {
-    m_vecRetiredDelegates.push_back(old);
-  } else {
-    delete old;
-  }
-}
+void TextLabel::setDelegate(RichTextLabelDelegate* delegate) { m_owner.replace(m_pLinkDelegate, delegate); }
 
 void TextLabel::rtLabelDidSelectLinkWithURL(TextLabel* /*label*/, const std::string& url) {
   if (m_pLinkDelegate == nullptr) return;
-  // The delegate may set a new text (dropping the rich label that reports) or a new delegate.
-  retain();
-  ++m_nLinkCallDepth;
+  // The delegate may set a new text (dropping the rich label that reports) or a new delegate;
+  // a delegate replaced from inside its own call goes when the call has returned.
+  RefPtr<TextLabel> keep(this);
+  DelegateOwner::Call call(m_owner);
   m_pLinkDelegate->rtLabelDidSelectLinkWithURL(this, url);
-  if (--m_nLinkCallDepth == 0) {
-    std::vector<RichTextLabelDelegate*> retired;
-    retired.swap(m_vecRetiredDelegates);
-    for (RichTextLabelDelegate* d : retired) delete d;
-  }
-  release();
 }
 
 }  // namespace engine

@@ -33,6 +33,7 @@
 #include "engine/2d/LabelProtocol.h"
 #include "engine/2d/RichTextLabelDelegate.h"
 #include "engine/2d/Sprite.h"
+#include "engine/base/DelegateOwner.h"
 #include "engine/renderer/Font.h"
 
 #include <string>
@@ -154,10 +155,8 @@ class TextLabel : public Sprite, public LabelProtocol, public RichTextLabelDeleg
   Color3B m_tStrokeColor{0, 0, 0};
   int m_nStrokeStep = 45;
   MarkupLabel* m_pRichTextLabel = nullptr;          // retained (through markupNode)
-  RichTextLabelDelegate* m_pLinkDelegate = nullptr;  // owned
-  // Link calls under way; a delegate replaced meanwhile is destroyed when they have returned.
-  int m_nLinkCallDepth = 0;
-  std::vector<RichTextLabelDelegate*> m_vecRetiredDelegates;
+  RichTextLabelDelegate* m_pLinkDelegate = nullptr;  // owned, through m_owner
+  DelegateOwner m_owner;
 };
 
 }  // namespace engine

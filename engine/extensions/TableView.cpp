@@ -13,13 +13,6 @@ namespace engine {
 
 namespace {
 
-bool sameObject(const void* a, const void* b) { return a && a == b; }
-
-template <typename T>
-const void* wholeObject(T* p) {
-  return p ? dynamic_cast<const void*>(p) : nullptr;
-}
-
 bool byIndex(const TableViewCell* cell, unsigned int idx) { return cell->getIdx() < idx; }
 
 }  // namespace
@@ -52,6 +45,11 @@ void TableView::initWithDataSource(TableViewDataSource* dataSource) {
 TableView::TableView() {
   m_vecCellsUsed.reserve(16);
   m_vecCellsFreed.reserve(16);
+  // One object may be both the data source and the delegate: it stays while it fills either.
+  m_owner.setStillInstalled([this](const void* whole) {
+    return whole == DelegateOwner::wholeObject(m_pDataSource) ||
+           whole == DelegateOwner::wholeObject(m_pTableViewDelegate);
+  });
 }
 
 TableView::~TableView() {
@@ -61,16 +59,10 @@ TableView::~TableView() {
   for (TableViewCell* c : m_vecCellsFreed) c->release();
   m_vecCellsUsed.clear();
   m_vecCellsFreed.clear();
-  // The delegate first, then the data source; one object in both roles goes once.
-  TableViewDelegate* delegate = m_pTableViewDelegate;
-  TableViewDataSource* source = m_pDataSource;
-  m_pTableViewDelegate = nullptr;
-  m_pDataSource = nullptr;
-  m_nCallbackDepth = 0;
-  flushRetired();
-  bool shared = sameObject(wholeObject(delegate), wholeObject(source));
-  delete delegate;
-  if (!shared) delete source;
+  // The delegate first, then the data source; one object in both roles goes once (with the
+  // data source, the delegate's slot being empty by then).
+  m_owner.release(m_pTableViewDelegate);
+  m_owner.release(m_pDataSource);
 }
 
 bool TableView::initWithViewSize(const Size& size, Node* container) {
@@ -86,54 +78,11 @@ bool TableView::initWithViewSize(const Size& size, Node* container) {
   return true;
 }
 
-TableView::CallbackScope::CallbackScope(TableView* table) : m_pTable(table) {
-  table->retain();
-  ++table->m_nCallbackDepth;
-}
+TableView::CallbackScope::CallbackScope(TableView* table) : m_keep(table), m_call(table->m_owner) {}
 
-TableView::CallbackScope::~CallbackScope() {
-  if (--m_pTable->m_nCallbackDepth == 0) m_pTable->flushRetired();
-  m_pTable->release();
-}
+void TableView::setDataSource(TableViewDataSource* source) { m_owner.replace(m_pDataSource, source); }
 
-void TableView::retire(TableViewDataSource* source, TableViewDelegate* delegate) {
-  m_vecRetired.push_back(Retired{source, delegate});
-  if (m_nCallbackDepth == 0) flushRetired();
-}
-
-void TableView::flushRetired() {
-  while (!m_vecRetired.empty()) {
-    Retired r = m_vecRetired.back();
-    m_vecRetired.pop_back();
-    const void* whole = r.source ? wholeObject(r.source) : wholeObject(r.delegate);
-    // Still (or again) installed in a role: it stays.
-    if (sameObject(whole, wholeObject(m_pDataSource)) || sameObject(whole, wholeObject(m_pTableViewDelegate)))
-      continue;
-    // Listed twice (both roles replaced): destroyed once.
-    bool later = false;
-    for (const Retired& o : m_vecRetired)
-      if (sameObject(whole, o.source ? wholeObject(o.source) : wholeObject(o.delegate))) later = true;
-    if (later) continue;
-    if (r.source)
-      delete r.source;
-    else
-      delete r.delegate;
-  }
-}
-
-void TableView::setDataSource(TableViewDataSource* source) {
-  if (source == m_pDataSource) return;
-  TableViewDataSource* old = m_pDataSource;
-  m_pDataSource = source;
-  if (old) retire(old, nullptr);
-}
-
-void TableView::setDelegate(TableViewDelegate* delegate) {
-  if (delegate == m_pTableViewDelegate) return;
-  TableViewDelegate* old = m_pTableViewDelegate;
-  m_pTableViewDelegate = delegate;
-  if (old) retire(nullptr, old);
-}
+void TableView::setDelegate(TableViewDelegate* delegate) { m_owner.replace(m_pTableViewDelegate, delegate); }
 
 bool TableView::isPageMode() { return m_pDataSource && m_pDataSource->pageMode(this); }
 

@@ -38,6 +38,7 @@
 // Thread safety: GL thread only.
 #pragma once
 
+#include "engine/base/DelegateOwner.h"
 #include "engine/extensions/ScrollView.h"
 #include "engine/extensions/TableViewCell.h"
 
@@ -164,12 +165,12 @@ class TableView : public ScrollView, public ScrollViewDelegate {
   class CallbackScope {
    public:
     explicit CallbackScope(TableView* table);
-    ~CallbackScope();
     CallbackScope(const CallbackScope&) = delete;
     CallbackScope& operator=(const CallbackScope&) = delete;
 
    private:
-    TableView* m_pTable;
+    RefPtr<TableView> m_keep;
+    DelegateOwner::Call m_call;  // ends first: what was replaced goes while the table still lives
   };
 
   bool isPageMode();
@@ -187,10 +188,6 @@ class TableView : public ScrollView, public ScrollViewDelegate {
   // Whether `touch` is the touch the table took alone (the one a tracked layer follows).
   bool isRecTouch(Touch* touch) const;
   bool isTrackingMenu(Layer* layer) const;
-  // Destroys a replaced data source or delegate (at once, or at the end of the outermost
-  // callback scope) unless the same object still fills a role.
-  void retire(TableViewDataSource* source, TableViewDelegate* delegate);
-  void flushRetired();
 
   TableViewDataSource* m_pDataSource = nullptr;       // owned
   TableViewDelegate* m_pTableViewDelegate = nullptr;  // owned
@@ -208,13 +205,9 @@ class TableView : public ScrollView, public ScrollViewDelegate {
   bool m_bBroken = false;
   ScrollViewDirection m_eOldDirection = ScrollViewDirection::None;
   TableViewVerticalFillOrder m_eOldVordering = TableViewVerticalFillOrder::BottomUp;
-  int m_nCallbackDepth = 0;
   unsigned int m_uPageCalls = 0;  // setPageIndex calls so far (an inner call outdates an outer one)
-  struct Retired {
-    TableViewDataSource* source;
-    TableViewDelegate* delegate;
-  };
-  std::vector<Retired> m_vecRetired;
+  // Owns the data source and the delegate (DelegateOwner.h).
+  DelegateOwner m_owner;
 };
 
 }  // namespace engine
