@@ -75,6 +75,13 @@ void Layer::setTouchMode(TouchMode mode) {
 void Layer::setTouchPriority(int priority) {
   if (m_nTouchPriority == priority) return;
   m_nTouchPriority = priority;
+  // A registered layer only moves: it keeps the touches it follows (re-registering would cancel
+  // them, the dispatcher cancelling what a handler taken out still holds).
+  TouchDispatcher* dispatcher = Director::getInstance()->getTouchDispatcher();
+  if (m_bRegistered && dispatcher && dispatcher->findHandler(this)) {
+    dispatcher->setPriority(priority, this);
+    return;
+  }
   refreshTouchRegistration();
 }
 

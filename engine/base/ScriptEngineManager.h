@@ -43,9 +43,8 @@ class ScriptEngineProtocol {
  public:
   virtual ~ScriptEngineProtocol() = default;
 
-  // A native engine object is being destroyed: its script object loses its native object and
-  // its roots are dropped. (The script layer already does this through the Ref destroy listener;
-  // this notice lets a script engine drop further state of the object, e.g. its schedules.)
+  // A native engine object is being destroyed (or retired for good before its last release):
+  // its script object loses its native object and its roots are dropped.
   virtual void onNativeObjectDestroyed(Ref* native) = 0;
 
   // A native object that is not a Ref (a widget's delegate) is being destroyed, by its own
@@ -92,12 +91,18 @@ class ScriptEngineManager {
   void removeScriptEngine() { m_pScriptEngine = nullptr; }
 
   // Who hears of dying native objects that scripts may hold: the script host while it runs, also
-  // before the start-up makes it the script engine (Ref destructions reach it through Ref's
-  // destroy listener, objects that are no Refs through plainObjectDestroyed).
+  // before the start-up makes it the script engine. This is the one way deaths reach scripts:
+  // every Ref's destructor calls nativeObjectDestroyed, objects that are no Refs (widgets'
+  // delegates, the game's managers) call plainObjectDestroyed from theirs.
   void setLifetimeListener(ScriptEngineProtocol* listener) { m_pLifetimeListener = listener; }
   ScriptEngineProtocol* getLifetimeListener() const { return m_pLifetimeListener; }
+  // Called from every Ref's destructor, and for a Ref retired for good while someone still holds
+  // it (its script object must let go at once).
+  static void nativeObjectDestroyed(Ref* native) {
+    if (ScriptEngineProtocol* listener = getInstance()->m_pLifetimeListener) listener->onNativeObjectDestroyed(native);
+  }
   // Called from the destructor of a native object that is no Ref but may have a script object
-  // (a widget's delegate).
+  // (a widget's delegate, a manager), with its own address.
   static void plainObjectDestroyed(const void* native) {
     if (ScriptEngineProtocol* listener = getInstance()->m_pLifetimeListener) listener->onPlainObjectDestroyed(native);
   }

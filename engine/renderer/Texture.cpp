@@ -172,7 +172,8 @@ bool Texture::initEmpty(PixelFormat format, int pixelsWide, int pixelsHigh) {
 }
 
 bool Texture::initWithString(const std::string& text, const std::string& fontName, float fontSizeInPixels,
-                             const Size& dimensionsInPixels, TextHAlignment hAlignment, TextVAlignment vAlignment) {
+                             const Size& dimensionsInPixels, TextHAlignment hAlignment, TextVAlignment vAlignment,
+                             TextOverflow overflow) {
   int maxSize = gl::getMaxTextureSize();
   if (maxSize <= 0) {
     log("Texture: no GL context for a text texture");
@@ -182,7 +183,7 @@ bool Texture::initWithString(const std::string& text, const std::string& fontNam
   TextBitmap bitmap;
   std::string error;
   if (!Font::renderText(text, fontName, fontSizeInPixels, dimensionsInPixels, hAlignment, vAlignment, 2, maxSize,
-                        bitmap, &error)) {
+                        bitmap, &error, overflow)) {
     log("Texture: cannot render text (%s)", error.c_str());
     return false;
   }

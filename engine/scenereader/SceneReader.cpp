@@ -218,8 +218,9 @@ Node* SceneReader::readNode(uint32_t index, Node* parent, int depth) {
       log("scene file %s: line %d: no handler for the selector '%s'", m_strName.c_str(),
           lineOf(element.offset), selector);
     } else if (!loader->setMenuSelector(node, to, handler)) {
-      fail(element, std::string("a <") + kindName + "> takes no selector");
-      return nullptr;
+      // Scene files that carry one keep loading: the selector is dropped.
+      log("scene file %s: line %d: a <%s> takes no selector; '%s' is ignored", m_strName.c_str(),
+          lineOf(element.offset), kindName, selector);
     }
   }
 
@@ -240,8 +241,8 @@ Node* SceneReader::readNode(uint32_t index, Node* parent, int depth) {
       log("scene file %s: line %d: no handler for the control selector '%s'", m_strName.c_str(),
           lineOf(element.offset), controlSelector);
     } else if (!loader->setControlSelector(node, to, handler, static_cast<unsigned int>(events))) {
-      fail(element, std::string("a <") + kindName + "> takes no control selector");
-      return nullptr;
+      log("scene file %s: line %d: a <%s> takes no control selector; '%s' is ignored", m_strName.c_str(),
+          lineOf(element.offset), kindName, controlSelector);
     }
   } else if (controlEvents) {
     fail(element, "attribute 'controlEvents' without a control selector");

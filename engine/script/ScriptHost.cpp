@@ -76,12 +76,6 @@ bool initJsOnce() {
 const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps,
                               nullptr, nullptr, nullptr};
 
-void onRefDestroyed(Ref* dying) {
-  ScriptHost* host = ScriptHost::getInstance();
-  if (dying == host) return;
-  host->onNativeObjectDestroyed(dying);
-}
-
 void warningReporter(JSContext* cx, JSErrorReport* report) {
   ScriptHost* host = ScriptHost::getInstance();
   host->getErrorReporter()(cx, report->message() ? report->message().c_str() : "", report);
@@ -177,7 +171,6 @@ bool ScriptHost::start() {
     shutdown();
     return false;
   }
-  Ref::setDestroyListener(onRefDestroyed);
   ScriptEngineManager::getInstance()->setLifetimeListener(this);
 
   for (RegisterCallback callback : m_callbacks) {
@@ -208,7 +201,6 @@ bool ScriptHost::runBootstrap() {
 
 void ScriptHost::shutdown() {
   if (!m_cx) return;
-  Ref::setDestroyListener(nullptr);
   if (ScriptEngineManager::getInstance()->getLifetimeListener() == this)
     ScriptEngineManager::getInstance()->setLifetimeListener(nullptr);
   if (ScriptEngineManager::getInstance()->getScriptEngine() == this)
@@ -424,7 +416,10 @@ void ScriptHost::onHttpRequestCompleted(HttpClient*, HttpResponse*) {}
 
 // [SECTION] Engine events ---------------------------------------------------------------------
 
-void ScriptHost::onNativeObjectDestroyed(Ref* native) { jsb::nativeDestroyed(native); }
+void ScriptHost::onNativeObjectDestroyed(Ref* native) {
+  if (native == static_cast<Ref*>(this)) return;
+  jsb::nativeDestroyed(native);
+}
 
 // A destroyed delegate loses its script object, so a kept one answers "Invalid Native Object".
 void ScriptHost::onPlainObjectDestroyed(const void* native) { jsb::nativeDestroyed(native); }

@@ -295,15 +295,18 @@ TEST_F(RichTextRenderTest, AStrokeOutlinesTheTextAndGrowsItsTexture) {
   EXPECT_LT(columnsWhere(readFrame(), reddish).first, 0);
 }
 
-TEST_F(RichTextRenderTest, ATextTooWideForATextureKeepsThePreviousPicture) {
+TEST_F(RichTextRenderTest, ATextTooWideForATextureShowsNoPictureOfTheOldText) {
   TextLabel* label = show("<b>ok</b>");
   ASSERT_NE(label, nullptr);
-  engine::Texture* before = label->getTexture();
+  ASSERT_NE(label->getTexture(), nullptr);
   std::string huge = "<font size=1000>";
   for (int i = 0; i < 40; ++i) huge += "WWWW";
   huge += "</font>";
   label->setString(huge);
-  EXPECT_EQ(label->getTexture(), before) << "no render texture: nothing changes";
+  EXPECT_EQ(label->getTexture(), nullptr) << "no render texture: the picture of \"ok\" goes";
+  EXPECT_EQ(label->getRichTextLabel(), nullptr) << "and the links of the old text with it";
+  label->setString("<b>ok</b>");
+  EXPECT_NE(label->getTexture(), nullptr) << "a text that fits shows again";
 }
 
 // [SECTION] Script delegate ----------------------------------------------------------------------------
