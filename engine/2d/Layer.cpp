@@ -77,7 +77,7 @@ void Layer::setTouchPriority(int priority) {
   m_nTouchPriority = priority;
   // A registered layer only moves: it keeps the touches it follows (re-registering would cancel
   // them, the dispatcher cancelling what a handler taken out still holds).
-  TouchDispatcher* dispatcher = Director::getInstance()->getTouchDispatcher();
+  TouchDispatcher* dispatcher = EngineContext::getTouchDispatcher();
   if (m_bRegistered && dispatcher && dispatcher->findHandler(this)) {
     dispatcher->setPriority(priority, this);
     return;
