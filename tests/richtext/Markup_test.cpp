@@ -80,6 +80,48 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Utf8KeepsItsBytes", "\xE7\xA2\xBA<u>\xE8\xAA\x8D</u>", "\xE7\xA2\xBA\xE8\xAA\x8D", "u@3+3{}"}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
+// Closing tags close the newest component of their name, among thousands of names opened, closed,
+// reopened and closed again in a scrambled order (the look-up table grows many times over): the
+// ranges are those of a search of all components from the newest.
+TEST(MarkupTest, ClosingTagsFindTheNewestOfTheirNameAmongManyNames) {
+  std::string text;
+  std::vector<int> location, length;
+  std::vector<std::string> names;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 3000u; };
+  int plain = 0;
+  for (int step = 0; step < 12000; ++step) {
+    const std::string name = "t" + std::to_string(next() % 1500);
+    if (next() % 3 == 0) {
+      text += "</" + name + ">";
+      for (size_t k = names.size(); k-- > 0;) {
+        if (names[k] == name) {
+          length[k] = plain - location[k];
+          break;
+        }
+      }
+    } else {
+      text += "<" + name + ">";
+      names.push_back(name);
+      location.push_back(plain);
+      length.push_back(0);
+    }
+    text += "x";
+    ++plain;
+  }
+  MarkupParse p;
+  Engine::parseMarkup(text, "\n", p);
+  ASSERT_EQ(p.components.size(), names.size());
+  for (size_t k = 0; k < names.size(); ++k) {
+    ASSERT_EQ(p.components[k].tag, names[k]) << k;
+    ASSERT_EQ(p.components[k].range.location, location[k]) << k;
+    ASSERT_EQ(p.components[k].range.length, length[k]) << "component " << k << " " << names[k];
+  }
+  size_t closed = 0;
+  for (int l : length) closed += l > 0;
+  EXPECT_GT(closed, 1000u) << "most closing tags find a component";
+}
+
 TEST(MarkupTest, HasMarkupNeedsAGreaterAfterTheFirstLess) {
   EXPECT_TRUE(Engine::hasMarkup("a<b>c"));
   EXPECT_TRUE(Engine::hasMarkup("<"  ">"));
