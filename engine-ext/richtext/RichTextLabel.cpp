@@ -244,21 +244,52 @@ void RichTextLabel::initMutableAttributedString(engine::ObjectArray* cells) {
     made.push_back(cell);
     pos += length;
   }
-  if (m_pComponents == nullptr) return;
-  for (engine::Ref* r : *m_pComponents) {
-    auto* component = static_cast<RTComponent*>(r);
+  if (m_pComponents == nullptr || made.empty()) return;
+  // Each cell gets the newest (innermost) kMaxComponentsPerCell of the components covering it, in
+  // the order of the component list; outer ones past that are dropped for that cell. The
+  // components are gone through from the newest, and cells that are full already are skipped
+  // through "next cell not yet full" links (followed and shortened as in a disjoint-set forest),
+  // so the work is bounded by the cells times the bound, however deep the nesting.
+  const size_t cellCount = made.size();
+  std::vector<uint32_t> nextOpen(cellCount + 1);
+  for (size_t i = 0; i <= cellCount; ++i) nextOpen[i] = static_cast<uint32_t>(i);
+  auto openFrom = [&nextOpen](uint32_t i) {
+    while (nextOpen[i] != i) {
+      nextOpen[i] = nextOpen[nextOpen[i]];
+      i = nextOpen[i];
+    }
+    return i;
+  };
+  std::vector<uint8_t> held(cellCount, 0);
+  std::vector<std::pair<uint32_t, RTComponent*>> given;  // (cell, component), newest components first
+  const engine::ObjectArray& components = *m_pComponents;
+  for (size_t k = components.count(); k-- > 0;) {
+    auto* component = static_cast<RTComponent*>(components.objectAtIndex(k));
     const RTRange& cr = component->m_tRange;
     if (cr.length <= 0) continue;
+    const int64_t end = int64_t(cr.location) + cr.length;
     // The cells follow each other in the text: those inside the component are one run of them.
     auto first = std::lower_bound(made.begin(), made.end(), cr.location,
                                   [](const RTMutableAttributedCell* cell, int32_t location) {
                                     return cell->m_tRange.location < location;
                                   });
-    for (auto it = first; it != made.end(); ++it) {
-      const RTRange& r2 = (*it)->m_tRange;
-      if (r2.location + r2.length > cr.location + cr.length) break;
-      (*it)->addComponent(component);
+    auto last = std::upper_bound(first, made.end(), end, [](int64_t e, const RTMutableAttributedCell* cell) {
+      return e < int64_t(cell->m_tRange.location) + cell->m_tRange.length;
+    });
+    const auto lastIndex = static_cast<uint32_t>(last - made.begin());
+    for (uint32_t i = openFrom(static_cast<uint32_t>(first - made.begin())); i < lastIndex; i = openFrom(i + 1)) {
+      given.emplace_back(i, component);
+      if (++held[i] == kMaxComponentsPerCell) nextOpen[i] = i + 1;
     }
+  }
+  if (given.empty()) return;
+  // Oldest first within each cell.
+  std::vector<uint32_t> start(cellCount + 1, 0);
+  for (size_t i = 0; i < cellCount; ++i) start[i + 1] = start[i] + held[i];
+  std::vector<RTComponent*> ordered(given.size());
+  for (const auto& [cell, component] : given) ordered[start[cell] + --held[cell]] = component;
+  for (size_t i = 0; i < cellCount; ++i) {
+    for (uint32_t k = start[i]; k < start[i + 1]; ++k) made[i]->addComponent(ordered[k]);
   }
 }
 

@@ -74,8 +74,10 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
   void setTextVAlignment(engine::TextVAlignment alignment);
   engine::TextVAlignment getTextVAlignment() const { return m_eVAlignment; }
 
+  // The most components one cell holds: of more that cover it, the innermost (newest) count.
+  static constexpr size_t kMaxComponentsPerCell = 64;
   // Appends one new cell per character of the plain text to `cells` and hands each the
-  // components that cover it.
+  // components that cover it (at most kMaxComponentsPerCell, the innermost).
   void initMutableAttributedString(engine::ObjectArray* cells);
   // A colour value: "#RRGGBB" (missing digits read as 0) or one of the nine names; else the text
   // colour.

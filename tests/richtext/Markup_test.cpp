@@ -7,9 +7,11 @@
 #include "engine-ext/richtext/StringExt.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/ObjectArray.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <string>
@@ -227,6 +229,46 @@ TEST_F(RichTextCells, CellsCarryTheComponentsThatCoverThem) {
   EXPECT_EQ(cellsOf("\xE7\xA2\xBA" "a"), "\xE7\xA2\xBA@0+3: a@3+1:");
   // A lead byte whose sequence runs past the end takes only the bytes that are there.
   EXPECT_EQ(cellsOf("a\xE7\xA2"), "a@0+1: \xE7\xA2@1+2:");
+}
+
+// Of more than 64 components covering a cell, the innermost 64 count for it, in the order of their
+// opening tags; cells covered by fewer keep them all.
+TEST_F(RichTextCells, ACellHoldsTheInnermostSixtyFourComponents) {
+  std::string text = "a";
+  for (int i = 0; i < 70; ++i) text += "<t" + std::to_string(i) + ">";
+  text += "b";
+  for (int i = 69; i >= 0; --i) text += "</t" + std::to_string(i) + ">";
+  text += "<u>c</u>";
+  std::string inner;
+  for (int i = 6; i < 70; ++i) inner += "t" + std::to_string(i);
+  EXPECT_EQ(cellsOf(text), "a@0+1: b@1+1:" + inner + " c@2+1:u");
+}
+
+// 10,000 distinct tags nested over 10,000 characters (each tag opened before its character and
+// all closed at the end, so the n-th character lies inside n tags): the cells take memory in
+// proportion to the characters, not to the characters times the depth.
+TEST_F(RichTextCells, DeepNestingCostsMemoryInProportionToTheCharacters) {
+  constexpr int kDepth = 10000;
+  std::string text;
+  for (int i = 0; i < kDepth; ++i) text += "<n" + std::to_string(i) + ">x";
+  for (int i = kDepth - 1; i >= 0; --i) text += "</n" + std::to_string(i) + ">";
+  auto* label = new Engine::RichTextLabel();
+  label->extractTextStyle(text);
+  auto* cells = new engine::ObjectArray();
+  const uint64_t before = testsupport::allocatedBytes();
+  label->initMutableAttributedString(cells);
+  const uint64_t bytes = testsupport::allocatedBytes() - before;
+  ASSERT_TRUE(testsupport::allocationCountingActive());
+  ASSERT_EQ(cells->count(), size_t(kDepth));
+  size_t most = 0;
+  for (engine::Ref* r : *cells) {
+    auto* c = static_cast<Engine::RTMutableAttributedCell*>(r);
+    most = std::max(most, c->m_pComponents ? c->m_pComponents->count() : 0);
+  }
+  EXPECT_EQ(most, Engine::RichTextLabel::kMaxComponentsPerCell);
+  EXPECT_LT(bytes, uint64_t(100) << 20) << "bytes allocated for the cells and their components";
+  cells->release();
+  label->release();
 }
 
 struct ColourCase {
