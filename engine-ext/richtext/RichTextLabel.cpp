@@ -14,6 +14,7 @@
 #include "engine/renderer/GLView.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/Texture.h"
+#include "engine/script/ScriptConversions.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -78,17 +79,11 @@ float maxSideInPoints() {
   return (maxSize > 0 ? static_cast<float>(maxSize) : 16384.0f) / contentScale();
 }
 
-// Whether `bytes` are exactly one well-formed UTF-8 character.
+// Whether `bytes` are exactly one well-formed UTF-8 character, by the binding layer's rule (the
+// one script strings are made with), so that a cell draws its character or one U+FFFD.
 bool isOneCharacter(const char* bytes) {
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes);
-  size_t n = std::strlen(bytes);
-  if (n == 0) return false;
-  int32_t need = StringExt::sequenceLength(s[0]);
-  if (need > 4 || static_cast<size_t>(need) != n) return false;
-  for (size_t i = 1; i < n; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return false;
-  }
-  return true;
+  const size_t n = std::strlen(bytes);
+  return n > 0 && engine::jsb::utf8CharacterLength(bytes, n) == n;
 }
 
 // What a cell shows: its character, or U+FFFD when its bytes are not one character.

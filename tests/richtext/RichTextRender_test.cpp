@@ -9,6 +9,7 @@
 #include "engine/director/Director.h"
 #include "engine/renderer/Texture.h"
 #include "engine/script/ScriptBinding.h"
+#include "engine/script/ScriptConversions.h"
 #include "support/GlFixture.h"
 #include "support/ScriptFixture.h"
 
@@ -360,6 +361,56 @@ TEST_F(RichTextScriptTest, ALinkTapReachesTheScriptDelegate) {
   EXPECT_EQ(value("var d = Object.getOwnPropertyDescriptor(engine.TextLabel.prototype, 'setDelegate');"
                   "d.writable + ' ' + d.configurable"),
             "false false");
+  endFrame();
+}
+
+// One rule of UTF-8 validity: a cell whose bytes the binding layer would make into U+FFFD (overlong
+// forms, surrogates, values above U+10FFFF, bad continuation bytes) draws one U+FFFD, and a cell
+// the binding layer takes as one character draws that character.
+TEST_F(RichTextScriptTest, ACellDrawsItsCharacterOrOneReplacementMarkAsScriptStringsDo) {
+  struct Sequence {
+    const char* name;
+    std::string bytes;
+    bool wellFormed;
+  };
+  const Sequence kSequences[] = {
+      {"TwoBytes", "\xC3\xA9", true},
+      {"ThreeBytes", "\xE7\xA2\xBA", true},
+      {"FourBytes", "\xF0\x9F\x98\x80", true},
+      {"LastBeforeSurrogates", "\xED\x9F\xBF", true},
+      {"LargestCharacter", "\xF4\x8F\xBF\xBF", true},
+      {"OverlongTwoBytes", "\xC0\x80", false},
+      {"OverlongSlashInTwo", "\xC1\xBF", false},
+      {"OverlongThreeBytes", "\xE0\x80\xAF", false},
+      {"OverlongFourBytes", "\xF0\x80\x80\xAF", false},
+      {"Surrogate", "\xED\xA0\x80", false},
+      {"AboveTheLargest", "\xF4\x90\x80\x80", false},
+      {"LeadF5", "\xF5\x80\x80\x80", false},
+      {"BadContinuation", "\xE7\xA2\x41", false},
+  };
+  auto widthOf = [](const std::string& plain) {
+    Engine::RichTextLabel* label =
+        Engine::RichTextLabel::create("<b>" + plain + "</b>", kFont, 20, engine::Color3B(255, 255, 255));
+    return label ? label->getContentSize().width : -1.0f;
+  };
+  const float oneMark = widthOf("\xEF\xBF\xBD");
+  ASSERT_GT(oneMark, 1);
+  for (const Sequence& q : kSequences) {
+    SCOPED_TRACE(q.name);
+    JS::RootedValue v(cx());
+    ASSERT_TRUE(engine::jsb::string_to_jsstring(cx(), q.bytes, &v));
+    JS::RootedString str(cx(), v.toString());
+    bool hasMark = false;
+    for (size_t i = 0; i < JS_GetStringLength(str); ++i) {
+      char16_t c = 0;
+      ASSERT_TRUE(JS_GetStringCharAt(cx(), str, i, &c));
+      hasMark |= c == 0xFFFD;
+    }
+    EXPECT_EQ(!hasMark, q.wellFormed) << "the binding layer's reading";
+    EXPECT_EQ(engine::jsb::utf8CharacterLength(q.bytes.data(), q.bytes.size()) == q.bytes.size(), q.wellFormed);
+    // The cell split takes the lead byte's length, so each of these is one cell.
+    if (!q.wellFormed) EXPECT_EQ(widthOf(q.bytes), oneMark) << "one mark, drawn once";
+  }
   endFrame();
 }
 
