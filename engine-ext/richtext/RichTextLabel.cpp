@@ -144,7 +144,8 @@ bool RichTextLabel::initWithString(const std::string& text, const Size& dimensio
   m_eHAlignment = alignment;
   m_eVAlignment = TextVAlignment::TOP;
   m_strFontName = fontName;
-  m_fFontSize = fontSize;
+  // Kept in the range the "size" attribute is kept in, so that both draw alike.
+  m_fFontSize = clampValue(fontSize, 1.0f, engine::kMaxFontPixelSize / contentScale());
   m_tTextColor = color;
   m_pDelegate = nullptr;
   m_strParagraph = "\n";
@@ -381,17 +382,28 @@ engine::Sprite* RichTextLabel::textSprite(const std::string& text, const std::st
   } else if (it != m_mapGlyphIndex.end()) {
     index = it->second;
   } else {
+    // Only measured here: the picture is drawn once the layout shows the character inside the
+    // rendering (drawGlyphsInView), so characters that fall outside it cost no picture.
     GlyphPicture glyph;
     std::string error;
+    engine::TextMetrics metrics;
     const int maxSize = engine::gl::getMaxTextureSize();
-    if (maxSize <= 0 || !engine::Font::renderText(shown, fontName, pixels, Size::ZERO, TextHAlignment::LEFT,
-                                                  TextVAlignment::TOP, 2, maxSize, glyph.bitmap, &error)) {
+    if (maxSize <= 0 || !engine::Font::measureText(shown, fontName, pixels, Size::ZERO, metrics, &error)) {
       engine::log("RichTextLabel: cannot render a character (%s)", maxSize <= 0 ? "no GL context" : error.c_str());
       return nullptr;
     }
-    // An empty picture makes no texture (the callers give the cell an empty sprite instead).
-    if (glyph.bitmap.width <= 0 || glyph.bitmap.height <= 0) return nullptr;
-    findInk(glyph);
+    // As the drawing will make it: at least one pixel, at most the maximum texture size.
+    glyph.bitmap.width = std::max(1, metrics.width);
+    glyph.bitmap.height = std::max(1, metrics.height);
+    glyph.bitmap.bytesPerPixel = 2;
+    if (glyph.bitmap.width > maxSize || glyph.bitmap.height > maxSize) {
+      engine::log("RichTextLabel: cannot render a character (text of %dx%d pixels exceeds the maximum texture size %d)",
+                  glyph.bitmap.width, glyph.bitmap.height, maxSize);
+      return nullptr;
+    }
+    glyph.text = shown;
+    glyph.font = key.font;
+    glyph.pixels = pixels;
     index = m_vecGlyphs.size();
     m_vecGlyphs.push_back(std::move(glyph));
     m_mapGlyphIndex.emplace(key, index);
@@ -430,6 +442,69 @@ void RichTextLabel::findInk(GlyphPicture& g) {
   if (!g.blank) std::copy(ink, ink + 4, g.ink);
 }
 
+bool RichTextLabel::drawGlyphsInView(engine::ObjectArray* cells, float pointsWide, float pointsHigh) {
+  size_t bytes = 0;
+  for (const GlyphPicture& g : m_vecGlyphs) {
+    if (g.rendered) bytes += g.bitmap.pixels.size();
+  }
+  const int maxSize = engine::gl::getMaxTextureSize();
+  for (engine::Ref* r : *cells) {
+    auto* cell = static_cast<RTMutableAttributedCell*>(r);
+    const int32_t k = cell->m_nGlyphSprite;
+    engine::Node* node = cell->m_pNode;
+    if (k < 0 || static_cast<size_t>(k) >= m_vecGlyphSprites.size() || node == nullptr || !node->isVisible()) continue;
+    const auto& [sprite, index] = m_vecGlyphSprites[size_t(k)];
+    GlyphPicture& g = m_vecGlyphs[index];
+    if (sprite != node || g.rendered) continue;
+    // Outside the rendering: left undrawn (its sprite shows nothing).
+    const engine::Rect box = node->getBoundingBox();
+    if (box.getMaxX() <= 0 || box.getMinX() >= pointsWide || box.getMaxY() <= 0 || box.getMinY() >= pointsHigh) {
+      continue;
+    }
+    const size_t needed = size_t(g.bitmap.width) * size_t(g.bitmap.height) * 2;
+    if (bytes + needed > kMaxGlyphBytes) {
+      engine::log("RichTextLabel: the characters of the rendering need more than %zu MiB of pictures",
+                  kMaxGlyphBytes >> 20);
+      return false;
+    }
+    std::string error;
+    engine::TextBitmap bitmap;
+    if (maxSize <= 0 || !engine::Font::renderText(g.text, m_vecGlyphFonts[g.font], g.pixels, Size::ZERO,
+                                                  TextHAlignment::LEFT, TextVAlignment::TOP, 2, maxSize, bitmap,
+                                                  &error) ||
+        bitmap.width != g.bitmap.width || bitmap.height != g.bitmap.height) {
+      // Drawn as nothing, at the size it was laid out with.
+      engine::log("RichTextLabel: cannot render a character (%s)", error.empty() ? "size changed" : error.c_str());
+      g.rendered = true;
+      g.blank = true;
+      continue;
+    }
+    g.bitmap = std::move(bitmap);
+    g.rendered = true;
+    bytes += g.bitmap.pixels.size();
+    findInk(g);
+  }
+  return true;
+}
+
+void RichTextLabel::showEmptyPicture() {
+  auto* texture = new engine::Texture();
+  const uint8_t clear[4] = {0, 0, 0, 0};
+  if (!texture->initWithData(clear, sizeof clear, engine::PixelFormat::RGBA8888, 1, 1, Size(1, 1), true)) {
+    texture->release();
+    return;
+  }
+  engine::Sprite* sprite = engine::Sprite::createWithTexture(texture);
+  texture->release();
+  if (sprite == nullptr) return;
+  sprite->setAnchorPoint(engine::Vec2(0, 0));
+  sprite->setBlendFunc(engine::BlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA});
+  if (m_pSprite) removeChild(m_pSprite, true);
+  m_pSprite = sprite;
+  addChild(sprite);
+  setContentSize(sprite->getContentSize());
+}
+
 // Packs the character pictures of the rendering into atlas textures in rows, each picture with a
 // border repeating its edge pixels so that filtering at its edges reads what a texture of its own
 // (clamped to its edge) would; a picture too large for an atlas gets a texture of its own. Then
@@ -455,6 +530,8 @@ void RichTextLabel::packGlyphPictures() {
   };
   for (size_t i = 0; i < m_vecGlyphs.size(); ++i) {
     GlyphPicture& g = m_vecGlyphs[i];
+    // Not drawn (outside the rendering, or drawn as nothing): no room in an atlas.
+    if (!g.rendered || g.blank) continue;
     const int w = g.bitmap.width + 2, h = g.bitmap.height + 2;
     if (w > atlasWidth || h > maxSize) {
       // Alone in a texture of exactly its size, as a character texture of its own.
@@ -896,7 +973,7 @@ const RichTextLabel::GlyphPicture* RichTextLabel::glyphOf(const RTMutableAttribu
   const auto& [sprite, index] = m_vecGlyphSprites[size_t(k)];
   const GlyphPicture& g = m_vecGlyphs[index];
   // Only a sprite that still shows its picture: its atlas one once packed, none before.
-  if (sprite != cell->m_pNode || g.blank || sprite->getTexture() != (m_bGlyphsPacked ? g.texture : nullptr) ||
+  if (sprite != cell->m_pNode || !g.rendered || g.blank || sprite->getTexture() != (m_bGlyphsPacked ? g.texture : nullptr) ||
       (m_bGlyphsPacked && g.texture == nullptr)) {
     return nullptr;
   }
@@ -1087,7 +1164,24 @@ void RichTextLabel::render() {
   if (engine::GLView* view = engine::Director::getInstance()->getOpenGLView()) {
     size.height = std::min(size.height, view->getFrameSize().height);
   }
-  const int pointsWide = static_cast<int>(size.width), pointsHigh = static_cast<int>(size.height);
+  int pointsWide = static_cast<int>(size.width), pointsHigh = static_cast<int>(size.height);
+  // A rendering larger than the maximum texture is cut to it (what lies beyond is not drawn).
+  if (const int maxSize = engine::gl::getMaxTextureSize(); maxSize > 0) {
+    const int maxPoints = static_cast<int>(std::floor(static_cast<float>(maxSize) / contentScale()));
+    pointsWide = std::min(pointsWide, maxPoints);
+    pointsHigh = std::min(pointsHigh, maxPoints);
+  }
+  // When the first rendering cannot be made the label still gets a picture, an empty one.
+  auto fail = [&] {
+    if (m_pSprite == nullptr) showEmptyPicture();
+    finish();
+  };
+  if (!drawGlyphsInView(cells, static_cast<float>(pointsWide), static_cast<float>(pointsHigh))) {
+    engine::log("RichTextLabel: the rendering of %gx%g points cannot be made; the previous picture stays",
+                static_cast<double>(size.width), static_cast<double>(size.height));
+    fail();
+    return;
+  }
   // The picture is what a render texture of that size would hold. When every cell can be put into
   // it on the CPU (characters and underlines on whole pixels), it is made there and uploaded
   // once; otherwise the cells are drawn into a render texture and read back.
@@ -1110,7 +1204,7 @@ void RichTextLabel::render() {
   if (!onCpu && rt == nullptr) {
     engine::log("RichTextLabel: no render texture of %gx%g points; the previous picture stays",
                 static_cast<double>(size.width), static_cast<double>(size.height));
-    finish();
+    fail();
     return;
   }
   if (m_pLinkMenu == nullptr) {
@@ -1147,14 +1241,14 @@ void RichTextLabel::render() {
   if (!made) {
     engine::log("RichTextLabel: the picture cannot be made; the previous picture stays");
     texture->release();
-    finish();
+    fail();
     return;
   }
   texture->setHasPremultipliedAlpha(true);
   engine::Sprite* sprite = engine::Sprite::createWithTexture(texture);
   texture->release();
   if (sprite == nullptr) {
-    finish();
+    fail();
     return;
   }
   sprite->setAnchorPoint(engine::Vec2(0, 0));
@@ -1170,7 +1264,11 @@ void RichTextLabel::renderEmpty() {
   if (m_pSprite) removeChild(m_pSprite, true);
   m_pSprite = nullptr;
   engine::Sprite* sprite = m_strText.empty() ? nullptr : textSprite(m_strText, m_strFontName, m_fFontSize, m_tTextColor);
-  if (sprite == nullptr) return;
+  if (sprite == nullptr) {
+    // A text that cannot be drawn still gives a picture, an empty one.
+    if (!m_strText.empty()) showEmptyPicture();
+    return;
+  }
   sprite->setPosition(0, 0);
   m_pSprite = sprite;
   addChild(sprite);

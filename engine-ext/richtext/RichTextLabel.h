@@ -145,13 +145,26 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
   // the cells are drawn with GL do the character sprites get textures, packed into as few atlas
   // textures as fit (one for a usual text), so the cells draw in one call.
   struct GlyphPicture {
+    // Its size from the measuring; its pixels once drawn (drawGlyphsInView).
     engine::TextBitmap bitmap;
+    bool rendered = false;
+    std::string text;  // what is drawn, in m_vecGlyphFonts[font] at `pixels`
+    uint32_t font = 0;
+    float pixels = 0;
     engine::Texture* texture = nullptr;  // its atlas (retained until the rendering ends)
     engine::Rect rectInPixels;
     bool blank = false;  // no coverage anywhere
     int ink[4] = {0, 0, 0, 0};  // the columns and rows with coverage: x0, y0 (from the top), x1, y1 (past)
   };
   void packGlyphPictures();
+  // Draws the pictures of the characters whose cells lie (at least partly) inside a rendering of
+  // pointsWide x pointsHigh points; the others stay undrawn. False when the pictures of one
+  // rendering would take more than kMaxGlyphBytes.
+  bool drawGlyphsInView(engine::ObjectArray* cells, float pointsWide, float pointsHigh);
+  static constexpr size_t kMaxGlyphBytes = size_t(64) << 20;
+  // A picture of one clear pixel in place of the rendering (a label whose first rendering cannot
+  // be made still has a picture).
+  void showEmptyPicture();
   struct GlyphKey {
     uint32_t font = 0;  // index in m_vecGlyphFonts
     float pixels = 0;

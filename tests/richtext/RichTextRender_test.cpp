@@ -7,6 +7,7 @@
 #include "engine/2d/TextLabel.h"
 #include "engine/base/TouchDispatcher.h"
 #include "engine/director/Director.h"
+#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Texture.h"
 #include "engine/script/ScriptBinding.h"
 #include "engine/script/ScriptConversions.h"
@@ -296,7 +297,7 @@ TEST_F(RichTextRenderTest, AStrokeOutlinesTheTextAndGrowsItsTexture) {
   EXPECT_LT(columnsWhere(readFrame(), reddish).first, 0);
 }
 
-TEST_F(RichTextRenderTest, ATextTooWideForATextureKeepsThePreviousPicture) {
+TEST_F(RichTextRenderTest, ATextTooWideForATextureIsCutToIt) {
   TextLabel* label = show("<b>ok</b>");
   ASSERT_NE(label, nullptr);
   engine::Texture* before = label->getTexture();
@@ -304,7 +305,24 @@ TEST_F(RichTextRenderTest, ATextTooWideForATextureKeepsThePreviousPicture) {
   for (int i = 0; i < 40; ++i) huge += "WWWW";
   huge += "</font>";
   label->setString(huge);
-  EXPECT_EQ(label->getTexture(), before) << "no render texture: nothing changes";
+  ASSERT_NE(label->getTexture(), nullptr);
+  EXPECT_NE(label->getTexture(), before);
+  EXPECT_EQ(label->getTexture()->getPixelsWide(), engine::gl::getMaxTextureSize()) << "as wide as a texture can be";
+}
+
+TEST_F(RichTextRenderTest, ARenderingThatCannotBeMadeKeepsThePreviousPicture) {
+  Engine::RichTextLabel* label = Engine::RichTextLabel::create("<a href=x>ok</a>", kFont, 20, engine::Color3B(255, 255, 255));
+  ASSERT_NE(label, nullptr);
+  engine::Texture* before = label->getTexture();
+  ASSERT_NE(before, nullptr);
+  const size_t links = label->getLinkMenu()->getChildrenCount();
+  ASSERT_EQ(links, 2u);
+  // At this scale not one point fits a texture: no render texture can be made.
+  Director::getInstance()->setContentScaleFactor(100000);
+  label->setTextColor(engine::Color3B(255, 0, 0));
+  EXPECT_EQ(label->getTexture(), before) << "nothing changes";
+  EXPECT_EQ(label->getLinkMenu()->getChildrenCount(), links);
+  Director::getInstance()->setContentScaleFactor(1);
 }
 
 // [SECTION] Script delegate ----------------------------------------------------------------------------
