@@ -225,6 +225,7 @@ TEST_F(RichTextCells, CellsCarryTheComponentsThatCoverThem) {
   EXPECT_EQ(cellsOf("a<font color=red>bc</font>d"), "a@0+1: b@1+1:font c@2+1:font d@3+1:");
   EXPECT_EQ(cellsOf("x<img src=i.png/>y"), "x@0+1:  @1+1:img y@2+1:");
   EXPECT_EQ(cellsOf("1 &lt; 2"), "1@0+1:  @1+1: <@2+4:  @6+1: 2@7+1:");
+  EXPECT_EQ(cellsOf("a&gt;b&amp;"), "a@0+1: >@1+4: b@5+1: &@6+1: a@7+1: m@8+1: p@9+1: ;@10+1:");
   EXPECT_EQ(cellsOf("<u>a<font>b</font></u>"), "a@0+1:u b@1+1:ufont") << "in the order of the opening tags";
   EXPECT_EQ(cellsOf("\xE7\xA2\xBA" "a"), "\xE7\xA2\xBA@0+3: a@3+1:");
   // A lead byte whose sequence runs past the end takes only the bytes that are there.
@@ -293,8 +294,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{"LongerHex", "#102030ffff", {16, 32, 48}},
                       ColourCase{"ShortHexMissingPartsAreZero", "#FF", {255, 0, 0}},
                       ColourCase{"JustTheHash", "#", {0, 0, 0}}, ColourCase{"OddLength", "#1234", {0x12, 0x34, 0}},
-                      ColourCase{"NotHexDigits", "#zz10q1", {0, 0x10, 0}}, ColourCase{"Orange", "orange", {255, 127, 0}},
-                      ColourCase{"Gray", "gray", {166, 166, 166}}, ColourCase{"NamesHaveCase", "Red", {1, 2, 3}},
+                      ColourCase{"NotHexDigits", "#zz10q1", {0, 0x10, 0}}, ColourCase{"White", "white", {255, 255, 255}},
+                      ColourCase{"Yellow", "yellow", {255, 255, 0}}, ColourCase{"Blue", "blue", {0, 0, 255}},
+                      ColourCase{"Green", "green", {0, 255, 0}}, ColourCase{"Red", "red", {255, 0, 0}},
+                      ColourCase{"Magenta", "magenta", {255, 0, 255}}, ColourCase{"Black", "black", {0, 0, 0}},
+                      ColourCase{"Orange", "orange", {255, 127, 0}}, ColourCase{"Gray", "gray", {166, 166, 166}}, ColourCase{"NamesHaveCase", "Red", {1, 2, 3}},
                       ColourCase{"Unknown", "teal", {1, 2, 3}}),
     [](const ::testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
 

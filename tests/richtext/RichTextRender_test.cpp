@@ -235,25 +235,42 @@ TEST_F(RichTextRenderTest, AnAddressOfOneDoubleQuoteBecomesEmpty) {
 struct ClampCase {
   const char* name;
   const char* text;
+  float minWidth, maxWidth;  // of the label, points (0: the maximum texture size)
+  float maxHeight;
 };
 
-class RichTextClamps : public testsupport::GlFixtureT<::testing::TestWithParam<ClampCase>> {};
+class RichTextClamps : public testsupport::GlFixtureT<::testing::TestWithParam<ClampCase>> {
+ protected:
+  void SetUp() override {
+    GlFixtureT::SetUp();
+    writePicture("white.png", 4, 4, testsupport::fillRgba(4, 4, {255, 255, 255, 255}));
+  }
+};
 
-// Values far outside a sane range are cut to it: no gigantic glyph texture, no billions of lines.
+// Values far outside a sane range are cut to it: no gigantic glyph texture, no billions of lines,
+// and the label has the size the cut values give.
 TEST_P(RichTextClamps, OutOfRangeAttributesStillRender) {
-  TextLabel* label = TextLabel::create(GetParam().text, kFont, 12);
+  const ClampCase& c = GetParam();
+  TextLabel* label = TextLabel::create(c.text, kFont, 12);
   ASSERT_NE(label, nullptr);
   ASSERT_NE(label->getTexture(), nullptr);
-  EXPECT_GT(label->getContentSize().width, 0);
+  const float maxTexture = static_cast<float>(engine::gl::getMaxTextureSize());
+  const Size size = label->getContentSize();
+  EXPECT_GE(size.width, c.minWidth ? c.minWidth : maxTexture);
+  EXPECT_LE(size.width, c.maxWidth ? c.maxWidth : maxTexture);
+  EXPECT_LE(size.height, c.maxHeight);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Attributes, RichTextClamps,
-    ::testing::Values(ClampCase{"HugeLineCount", "<u line=2000000000>ab</u>"},
-                      ClampCase{"NegativeLineCount", "<u line=-7>ab</u>"},
-                      ClampCase{"NegativeSize", "<font size=-40>ab</font>"},
-                      ClampCase{"HugeSize", "<font size=99999999>a</font>"},
-                      ClampCase{"HugePictureSide", "a<img src=white.png width=2000000000 height=-5/>b"}),
+    ::testing::Values(ClampCase{"HugeLineCount", "<u line=2000000000>ab</u>", 10, 40, 20},
+                      ClampCase{"NegativeLineCount", "<u line=-7>ab</u>", 10, 40, 20},
+                      // The smallest font: 1 point.
+                      ClampCase{"NegativeSize", "<font size=-40>ab</font>", 1, 5, 4},
+                      // The largest: 1024 pixels, the frame's 64 points high.
+                      ClampCase{"HugeSize", "<font size=99999999>a</font>", 400, 900, 64},
+                      // The picture's side is the maximum texture size; the label is cut to it.
+                      ClampCase{"HugePictureSide", "a<img src=white.png width=2000000000 height=-5/>b", 0, 0, 20}),
     [](const ::testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RichTextRenderTest, InstallingASecondDelegateDestroysTheFirst) {
