@@ -73,58 +73,67 @@ const char* closerAfter(const char* from, const char* end) {
   return near < end ? static_cast<const char*>(std::memchr(near, '>', size_t(end - near))) : nullptr;
 }
 
-// The newest component of each tag name, found by its name in constant time: an open-addressed
-// table of component indices with their names' hashes, whose names are those of the components
+// The newest component of each tag name, found by its name in constant time. A text of a few
+// names keeps them in a short list; from the ninth name on they go into an open-addressed table
+// of component indices with their names' hashes, whose names are those of the components
 // themselves (no copies).
 //
 // The table's storage is kept per thread from one parse to the next (a large table freed and made
 // again would cost its pages every time); a parse uses a prefix of it, of a size after the text's
-// (64 slots at least), doubled whenever it is half full, so a short text clears only a short table. Storage of more
-// than 64 Ki slots is given back when its parse ends.
+// (64 slots at least), doubled whenever it is half full, so a short text clears only a short
+// table. Storage of more than 64 Ki slots is given back when its parse ends.
 class NewestByName {
  public:
   static constexpr size_t kNone = ~size_t(0);
-  // `textBytes`: the size of the text, which bounds the number of tags; as much of the kept
-  // storage as a text of that size might fill is used from the start.
+  // `textBytes`: the size of the text, which bounds the number of tags.
   NewestByName(const std::vector<MarkupComponent>& components, size_t textBytes)
-      : m_components(components), m_slots(storage().slots), m_scratch(storage().scratch) {
-    if (m_slots.size() < kFirstSlots) m_slots.resize(kFirstSlots);
-    while (m_size < m_slots.size() && m_size * 4 < textBytes) m_size *= 2;
-    std::fill(m_slots.begin(), m_slots.begin() + std::ptrdiff_t(m_size), Slot());
-  }
+      : m_components(components), m_uTextBytes(textBytes) {}
   ~NewestByName() {
-    if (m_slots.size() > kKeptSlots) std::vector<Slot>(kFirstSlots).swap(m_slots);
-    if (m_scratch.size() > kKeptSlots / 2) std::vector<Slot>().swap(m_scratch);
+    if (m_pSlots == nullptr) return;
+    if (m_pSlots->size() > kKeptSlots) std::vector<Slot>(kFirstSlots).swap(*m_pSlots);
+    if (m_pScratch->size() > kKeptSlots / 2) std::vector<Slot>().swap(*m_pScratch);
   }
   NewestByName(const NewestByName&) = delete;
   NewestByName& operator=(const NewestByName&) = delete;
 
   size_t find(std::string_view name) const {
+    if (m_pSlots == nullptr) {
+      for (size_t k = 0; k < m_nFew; ++k) {
+        if (sameName(m_components[m_few[k]].tag, name)) return m_few[k];
+      }
+      return kNone;
+    }
+    const std::vector<Slot>& slots = *m_pSlots;
     const uint32_t hash = hashOf(name);
     const size_t mask = m_size - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      const Slot& slot = m_slots[i];
+      const Slot& slot = slots[i];
       if (slot.index == 0) return kNone;
       if (slot.hash == hash && sameName(m_components[slot.index - 1].tag, name)) return slot.index - 1;
     }
   }
+  // Whether a newer component of its name has been made since component `index`.
+  bool isSuperseded(size_t index) const {
+    return index / 64 < m_superseded.size() && (m_superseded[index / 64] >> (index % 64) & 1) != 0;
+  }
   // Makes component `index` the newest of its name.
   void setNewest(size_t index) {
-    if ((m_used + 1) * 2 > m_size) grow();
-    const std::string& name = m_components[index].tag;
-    const uint32_t hash = hashOf(name);
-    const size_t mask = m_size - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      Slot& slot = m_slots[i];
-      if (slot.index == 0) {
-        ++m_used;
-      } else if (slot.hash != hash || !sameName(m_components[slot.index - 1].tag, name)) {
-        continue;
+    if (m_pSlots == nullptr) {
+      const std::string& name = m_components[index].tag;
+      for (size_t k = 0; k < m_nFew; ++k) {
+        if (sameName(m_components[m_few[k]].tag, name)) {
+          markSuperseded(m_few[k]);
+          m_few[k] = static_cast<uint32_t>(index);
+          return;
+        }
       }
-      slot.index = static_cast<uint32_t>(index + 1);
-      slot.hash = hash;
-      return;
+      if (m_nFew < kFew) {
+        m_few[m_nFew++] = static_cast<uint32_t>(index);
+        return;
+      }
+      useTable();
     }
+    insert(index);
   }
 
  private:
@@ -132,7 +141,7 @@ class NewestByName {
     uint32_t index = 0;  // component index + 1; 0 empty
     uint32_t hash = 0;
   };
-  static constexpr size_t kFirstSlots = 64, kKeptSlots = 64 * 1024;
+  static constexpr size_t kFew = 8, kFirstSlots = 64, kKeptSlots = 64 * 1024;
   struct Storage {
     std::vector<Slot> slots, scratch;
   };
@@ -143,23 +152,62 @@ class NewestByName {
   static uint32_t hashOf(std::string_view name) {
     return static_cast<uint32_t>(std::hash<std::string_view>()(name));
   }
-  void grow() {
-    m_scratch.assign(m_slots.begin(), m_slots.begin() + std::ptrdiff_t(m_size));
-    m_size *= 2;
-    if (m_slots.size() < m_size) m_slots.resize(m_size);
-    std::fill(m_slots.begin(), m_slots.begin() + std::ptrdiff_t(m_size), Slot());
+  void markSuperseded(size_t index) {
+    if (index / 64 >= m_superseded.size()) m_superseded.resize(index / 64 + 1, 0);
+    m_superseded[index / 64] |= uint64_t(1) << (index % 64);
+  }
+  // Moves the short list into the table.
+  void useTable() {
+    Storage& st = storage();
+    m_pSlots = &st.slots;
+    m_pScratch = &st.scratch;
+    if (m_pSlots->size() < kFirstSlots) m_pSlots->resize(kFirstSlots);
+    while (m_size < m_pSlots->size() && m_size * 4 < m_uTextBytes) m_size *= 2;
+    std::fill(m_pSlots->begin(), m_pSlots->begin() + std::ptrdiff_t(m_size), Slot());
+    for (size_t k = 0; k < m_nFew; ++k) insert(m_few[k]);
+  }
+  void insert(size_t index) {
+    if ((m_used + 1) * 2 > m_size) grow();
+    std::vector<Slot>& slots = *m_pSlots;
+    const std::string& name = m_components[index].tag;
+    const uint32_t hash = hashOf(name);
     const size_t mask = m_size - 1;
-    for (const Slot& slot : m_scratch) {
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots[i];
+      if (slot.index == 0) {
+        ++m_used;
+      } else if (slot.hash != hash || !sameName(m_components[slot.index - 1].tag, name)) {
+        continue;
+      } else {
+        markSuperseded(slot.index - 1);
+      }
+      slot.index = static_cast<uint32_t>(index + 1);
+      slot.hash = hash;
+      return;
+    }
+  }
+  void grow() {
+    std::vector<Slot>& slots = *m_pSlots;
+    m_pScratch->assign(slots.begin(), slots.begin() + std::ptrdiff_t(m_size));
+    m_size *= 2;
+    if (slots.size() < m_size) slots.resize(m_size);
+    std::fill(slots.begin(), slots.begin() + std::ptrdiff_t(m_size), Slot());
+    const size_t mask = m_size - 1;
+    for (const Slot& slot : *m_pScratch) {
       if (slot.index == 0) continue;
       size_t i = slot.hash & mask;
-      while (m_slots[i].index != 0) i = (i + 1) & mask;
-      m_slots[i] = slot;
+      while (slots[i].index != 0) i = (i + 1) & mask;
+      slots[i] = slot;
     }
   }
 
   const std::vector<MarkupComponent>& m_components;
-  std::vector<Slot>& m_slots;
-  std::vector<Slot>& m_scratch;
+  size_t m_uTextBytes;
+  uint32_t m_few[kFew] = {};
+  size_t m_nFew = 0;
+  std::vector<uint64_t> m_superseded;  // a bit per component
+  std::vector<Slot>* m_pSlots = nullptr;  // the table, once in use
+  std::vector<Slot>* m_pScratch = nullptr;
   size_t m_size = kFirstSlots;  // slots in use: a power of two
   size_t m_used = 0;
 };
@@ -170,6 +218,7 @@ class NewestByName {
 bool parseWithoutLineBreakTags(std::string_view in, const std::string& paragraph, MarkupParse& out) {
   std::string& plain = out.plainText;
   NewestByName newestByName(out.components, in.size());
+  std::vector<uint32_t> open;  // components opened and not yet closed by the quick path, in order
   std::string withEntities;
   const char* const base = in.data();
   const size_t n = in.size();
@@ -196,7 +245,16 @@ bool parseWithoutLineBreakTags(std::string_view in, const std::string& paragraph
     }
 
     if (!picture && tag[1] == '/') {
-      const size_t index = newestByName.find(tag.substr(2, tag.size() - 3));
+      const std::string_view name = tag.substr(2, tag.size() - 3);
+      // Most markup closes what it opened last: when the latest component still open has the
+      // name and none newer has, it is the newest of its name, with no look-up.
+      size_t index = NewestByName::kNone;
+      if (!open.empty() && !newestByName.isSuperseded(open.back()) && sameName(out.components[open.back()].tag, name)) {
+        index = open.back();
+        open.pop_back();
+      } else {
+        index = newestByName.find(name);
+      }
       if (index != NewestByName::kNone) {
         MarkupComponent& c = out.components[index];
         c.range.length = position - c.range.location;
@@ -224,6 +282,7 @@ bool parseWithoutLineBreakTags(std::string_view in, const std::string& paragraph
       readAttribute(word, c.attributes);
     }
     newestByName.setNewest(out.components.size() - 1);
+    open.push_back(static_cast<uint32_t>(out.components.size() - 1));
   }
   return true;
 }
