@@ -16,10 +16,15 @@
 // surrounding double quotes removed) to the delegate. A cell no style reaches (tags without a style,
 // a picture without "src") gets the default style, so every character is drawn.
 //
-// Failure: when the render texture cannot be made (a text larger than the GL maximum texture size),
-// nothing is drawn and the previous picture and links stay. Attribute values are kept in a sane
-// range: a font "size" in 1 .. 1024 pixels, a "line" count in 0 .. 64, picture sizes in 0 .. the
-// maximum texture size.
+// Bounds: a rendering larger than the GL maximum texture size is cut to it; only the characters
+// that fall inside the rendering get pictures, at most 64 MiB of them a rendering; a cell holds
+// the innermost 64 components that cover it. Attribute values are kept in a sane range: a font
+// "size" (and the label's own font size) in 1 .. 1024 pixels, a "line" count in 0 .. 64, picture
+// sizes in 0 .. the maximum texture size.
+//
+// Failure: when a rendering cannot be made (no render texture of its size, or its characters past
+// the picture bound), nothing is drawn and the previous picture and links stay; a label without a
+// previous picture gets an empty one (one clear pixel), so it always has a picture.
 //
 // Thread safety: GL thread only.
 #pragma once

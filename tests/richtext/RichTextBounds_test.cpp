@@ -61,8 +61,13 @@ TEST_F(RichTextGlyphMemory, OnlyCharactersInsideTheRenderingGetPictures) {
   ASSERT_NE(label, nullptr);
   ASSERT_NE(label->getTexture(), nullptr);
   EXPECT_EQ(label->getTexture()->getPixelsHigh(), 64) << "the frame's height";
-  // About 2.4 MB a character picture; far below what 150 of them take.
-  EXPECT_LT(grown, size_t(120) << 20) << "peak memory grown by the rendering";
+  // About 2.4 MB a character picture; far below what 150 of them take (over 1 GB before). Under
+  // the address sanitizer freed blocks stay resident in its quarantine (256 MiB by default).
+  size_t bound = size_t(120) << 20;
+#if defined(__SANITIZE_ADDRESS__)
+  bound += size_t(256) << 20;
+#endif
+  EXPECT_LT(grown, bound) << "peak memory grown by the rendering";
 }
 
 // [SECTION] Odd but legal markup -------------------------------------------------------------------
