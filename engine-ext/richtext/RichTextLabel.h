@@ -27,6 +27,11 @@
 // previous picture gets an empty one (one clear pixel), so it always has a picture.
 //
 // Thread safety: GL thread only.
+//
+// Its code, by role: RichTextLabel.cpp (creation, settings, the steps of a rendering),
+// RichTextLabelMarkup.cpp (the parse, cells and colours), RichTextLabelStyles.cpp (styles and
+// layout), RichTextGlyphs.cpp (the characters' pictures and their atlas), RichTextCompose.cpp
+// (the cells drawn into the picture, on the CPU or with GL), RichTextLabelTouches.cpp (links).
 #pragma once
 
 #include "engine-ext/richtext/RTComponent.h"
