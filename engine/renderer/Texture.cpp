@@ -243,6 +243,11 @@ void Texture::setAntiAliasTexParameters() {
 
 void Texture::setAliasTexParameters() { setTexParameters(GL_NEAREST, GL_NEAREST, m_texParams[2], m_texParams[3]); }
 
+int displayPictureMaxSide() {
+  const int maxTexture = gl::getMaxTextureSize();
+  return maxTexture > 0 ? std::min(kDecodedPictureMaxSide, maxTexture) : kDecodedPictureMaxSide;
+}
+
 bool Texture::reload() {
   if (m_nPixelsWide <= 0) return false;
   // The old name belongs to the lost context: forget it without deleting.
@@ -251,7 +256,7 @@ bool Texture::reload() {
     std::vector<uint8_t> bytes;
     ImageData image;
     std::string error;
-    if (!readFileBytes(m_strSourcePath, bytes) || !decodeImage(bytes.data(), bytes.size(), image, &error)) {
+    if (!readFileBytes(m_strSourcePath, bytes) || !decodeImage(bytes.data(), bytes.size(), image, &error, true, displayPictureMaxSide())) {
       log("Texture: cannot reload %s: %s", m_strSourcePath.c_str(), error.empty() ? "unreadable" : error.c_str());
       releaseName();
       return false;

@@ -39,6 +39,11 @@ enum class PixelFormat {
   RGB5A1,
 };
 
+// The largest width or height of a picture file decoded to be shown: the decoded-picture budget
+// (kDecodedPictureMaxSide), lowered to the GL maximum texture size when that is smaller. GL
+// thread (asks the current context; without one, the budget alone).
+int displayPictureMaxSide();
+
 class Texture : public Ref {
  public:
   Texture();

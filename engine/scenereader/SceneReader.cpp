@@ -142,6 +142,10 @@ Node* SceneReader::readNode(uint32_t index, Node* parent, int depth) {
   const SceneDocument::Attribute* listed = m_pDocument->attributesOf(element);
   for (uint32_t i = 0; i < element.attributeCount; ++i) {
     if (!attrs.addReadable16(listed[i].name, listed[i].nameLength, listed[i].value)) {
+      if (attrs.isFull()) {
+        fail(element, "has too many attributes (more than " + std::to_string(SceneAttributes::kMaxAttributes) + ")");
+        return nullptr;
+      }
       twice = listed[i].name;
       break;
     }

@@ -17,6 +17,7 @@
 #include "engine/scenereader/NodeLoader.h"
 #include "engine/scenereader/NodeLoaderLibrary.h"
 #include "engine/scenereader/NodeLoaderListener.h"
+#include "engine/scenereader/SceneAttributes.h"
 #include "engine/scenereader/SceneReader.h"
 #include "engine/scenereader/SelectorResolver.h"
 #include "support/GlFixture.h"
@@ -264,6 +265,19 @@ TEST_F(SceneReaderTest, SpritesFromFilesAndSheetFramesDrawTheirPictures) {
   EXPECT_TRUE(m_reports.empty());
 }
 
+TEST_F(SceneReaderTest, SpriteOfAPictureLargerThanTheBudgetShowsTheReplacement) {
+  writePicture("white.png", 2, 2, testsupport::fillRgba(2, 2, {255, 255, 255, 255}));
+  writePicture("pics/huge.png", 4097, 1, testsupport::fillRgba(4097, 1, {255, 0, 0, 255}));
+  android_log::Capture log;
+  Node* root = read(lyti(R"(<Node><Sprite tag="1" file="pics/huge.png"/></Node>)"));
+  ASSERT_NE(root, nullptr) << m_reader->lastError();
+  auto* s = static_cast<Sprite*>(root->getChildByTag(1));
+  EXPECT_EQ(s->getContentSize(), Size(2, 2)) << "the white replacement";
+  ASSERT_EQ(m_reports.size(), 1u);
+  EXPECT_EQ(m_reports[0].first, "could not find pics/huge.png");
+  EXPECT_TRUE(log.contains("picture of 4097x1 pixels is larger than 4096x4096"));
+}
+
 TEST_F(SceneReaderTest, RootPathPrefixesPicturesAndSheets) {
   writePicture("res/pics/red.png", 4, 4, testsupport::fillRgba(4, 4, {255, 0, 0, 255}));
   ASSERT_TRUE(testsupport::writeTextFile(path("res/scene.lyti"), lyti(R"(<Sprite file="pics/red.png"/>)")));
@@ -465,6 +479,13 @@ std::string nested(int depth) {
   return s;
 }
 
+// One element with `count` distinct attributes a0, a1, ...
+std::string manyAttributes(size_t count) {
+  std::string s = "<Node";
+  for (size_t i = 0; i < count; ++i) s += " a" + std::to_string(i) + "=\"1\"";
+  return s + "/>";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedFileTest,
     ::testing::Values(
@@ -495,6 +516,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"BadBoolean", lyti("<Node visible=\"yes\"/>"), "'visible'", 3},
         BadFile{"UnknownAttribute", lyti("<Node tag=\"1\" colour=\"1,2,3\"/>"), "unknown attribute 'colour'", 3},
         BadFile{"AttributeTwice", lyti("<Node tag=\"1\" tag=\"2\"/>"), "given twice", 3},
+        BadFile{"TooManyAttributes", lyti(manyAttributes(engine::SceneAttributes::kMaxAttributes + 1)),
+                "has too many attributes (more than 32767)", 3},
         BadFile{"FileAndFrame", lyti("<Sprite file=\"a.png\" frame=\"b.png\"/>"), "together with a sprite frame", 3},
         BadFile{"SheetWithoutFrame", lyti("<Sprite sheet=\"a.plist\"/>"), "without a frame", 3},
         BadFile{"ControlEventsMissing", lyti("<Button controlSelector=\"onValue\"/>"), "controlEvents", 3},
