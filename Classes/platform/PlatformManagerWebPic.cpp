@@ -25,7 +25,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,33 +66,36 @@ bool isRegularFile(const std::string& path) {
 
 // [SECTION] Names a picture must not be found for -----------------------------------------------
 
-// Names of the files the updater stored (its downloaded-files manifest, and the replacement that
-// may still be waiting to be put in place), read once per check.
+// Which of a check's names the updater stored: its downloaded-files manifest (and the
+// replacement that may still be waiting to be put in place) read once per check and compared
+// with the few names the check asks about, so a large manifest costs one pass.
 class DownloadedNames {
  public:
-  explicit DownloadedNames(std::string writableDir) : m_dir(std::move(writableDir)) {}
-  bool contains(const std::string& name) {
-    if (!m_read) read();
-    return m_names.count(name) != 0;
-  }
-
- private:
-  void read() {
-    m_read = true;
+  using Names = std::set<std::string, std::less<>>;
+  DownloadedNames(const std::string& writableDir, const Names& asked) {
+    if (asked.empty()) return;
     for (const char* manifest : {ZynWritablePath::kDownManifest, ZynWritablePath::kDownManifestBak}) {
-      const std::string text = engine::FileUtils::getInstance()->getStringFromFile(m_dir + manifest);
-      ZynManifest::TokenReader reader(text);
+      std::ifstream in(writableDir + manifest, std::ios::binary);
+      if (!in) continue;
+      std::ostringstream text;
+      text << in.rdbuf();
+      const std::string bytes = text.str();
+      ZynManifest::TokenReader reader(bytes);
       std::string_view name, md5;
-      while (reader.next(name) && reader.next(md5)) m_names.emplace(name);
+      while (reader.next(name) && reader.next(md5)) {
+        auto it = asked.find(name);
+        if (it != asked.end()) m_listed.insert(*it);
+      }
     }
   }
-  std::string m_dir;
-  bool m_read = false;
-  std::set<std::string> m_names;
+  bool contains(const std::string& name) const { return m_listed.count(name) != 0; }
+
+ private:
+  Names m_listed;
 };
 
 // Why a lookup of `name` must never find a notice picture; null when it may.
-const char* protectedReason(const std::string& name, DownloadedNames& downloaded) {
+const char* protectedReason(const std::string& name, const DownloadedNames& downloaded) {
   if (endsWith(name, ".js") || endsWith(name, ".jsc")) return "a script";
   if (name == ZynWritablePath::kDownManifest || name == ZynWritablePath::kDownManifestBak || name == "upgrade/add.cfg")
     return "a manifest of the updater";
@@ -118,7 +123,7 @@ std::string otherFileFoundFor(const std::string& name, const std::string& writab
 
 // The notices' own refusal, of a plain name or a folder of one: a picture stored there would be
 // what some lookup of a protected name, or of a name that already finds a file, finds instead.
-bool shadowsAProtectedName(const std::string& writableDir, const std::string& plain, DownloadedNames& downloaded,
+bool shadowsAProtectedName(const std::string& writableDir, const std::string& plain, const DownloadedNames& downloaded,
                            std::string* why) {
   for (const std::string& name : ZynWritablePath::LookupNamesOf(writableDir, plain)) {
     const std::string lookedUp = name == plain ? "it" : "a lookup of \"" + name + "\" would find it, and that";
@@ -149,7 +154,15 @@ std::string pictureFile(const std::string& path, std::string* why) {
 
 bool PlatformManager::isStorablePicturePath(const std::string& path, std::string* why, std::string* plain) {
   const std::string writable = engine::FileUtils::getInstance()->getWritablePath();
-  DownloadedNames downloaded(writable);
+  // Every name a lookup of the path or of one of its folders could give.
+  DownloadedNames::Names asked;
+  std::string normal;
+  if (ZynWritablePath::Normalise(path, &normal)) {
+    for (size_t slash = normal.find('/'); slash != std::string::npos; slash = normal.find('/', slash + 1))
+      for (std::string& name : ZynWritablePath::LookupNamesOf(writable, normal.substr(0, slash))) asked.insert(name);
+    for (std::string& name : ZynWritablePath::LookupNamesOf(writable, normal)) asked.insert(name);
+  }
+  const DownloadedNames downloaded(writable, asked);
   std::string reason;
   const bool ok = ZynWritablePath::MayWrite(writable, path, plain, &reason,
                                             [&](const std::string& name, std::string* refusal) {
