@@ -126,14 +126,16 @@ std::string otherFileFoundFor(const std::string& name, const std::string& writab
 bool shadowsAProtectedName(const std::string& writableDir, const std::string& plain, const DownloadedNames& downloaded,
                            std::string* why) {
   for (const std::string& name : ZynWritablePath::LookupNamesOf(writableDir, plain)) {
-    const std::string lookedUp = name == plain ? "it" : "a lookup of \"" + name + "\" would find it, and that";
+    const std::string lookup = name == plain ? std::string("a lookup of it")
+                                             : "a lookup of \"" + name + "\", which would find it there,";
     if (const char* reason = protectedReason(name, downloaded)) {
-      *why = lookedUp + " names " + reason;
+      *why = (name == plain ? std::string("it") : "\"" + name + "\", whose lookup would find it there,") + " names " +
+             reason;
       return true;
     }
     const std::string other = otherFileFoundFor(name, writableDir, writableDir + plain);
     if (!other.empty()) {
-      *why = (name == plain ? std::string("a lookup of it") : "a lookup of \"" + name + "\"") + " finds " + other;
+      *why = lookup + " finds " + other;
       return true;
     }
   }
