@@ -113,11 +113,23 @@ bool GameApplication::applicationDidFinishLaunching() {
   ZynGameAnalyticsMgr::sharedAnalyticsMgr()->StartAnalyticsSystem();
   ZynFilePlatform::RedirectFirstPath();
 
-  // The first scene: the notice scene when slot 0 holds a stored picture that exists.
+  // The first scene: the notice scene when slot 0 holds a stored picture that exists, under a
+  // path the notices' rule still lets through (a stored path is not trusted).
   engine::UserDefault* store = engine::UserDefault::getInstance();
   int index = store->getIntegerForKey("WEB_PIC_INDEX_0", -1);
-  std::string file = engine::FileUtils::getInstance()->getWritablePath() + store->getStringForKey("WEB_PIC_FILE_PATH_0", "0");
-  if (index != -1 && ZynFilePlatform::IsFileExist(file.c_str()))
+  bool notice = false;
+  if (index != -1) {
+    const std::string stored = store->getStringForKey("WEB_PIC_FILE_PATH_0", "0");
+    std::string why, plain;
+    if (PlatformManager::isStorablePicturePath(stored, &why, &plain)) {
+      const std::string file = engine::FileUtils::getInstance()->getWritablePath() + plain;
+      notice = ZynFilePlatform::IsFileExist(file.c_str());
+    } else {
+      engine::log("GameApplication: the stored notice picture \"%s\" of slot 0 counts as none: %s", stored.c_str(),
+                  why.c_str());
+    }
+  }
+  if (notice)
     gotoWebViewScene();
   else
     gotoLanuchScene();

@@ -7,11 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 
 #include "Classes/common/ZynFilePlatform.h"
+#include "Classes/common/ZynWritablePath.h"
 #include "engine/base/Log.h"
-#include "engine/platform/UserDefault.h"
 
 namespace {
 
@@ -43,38 +42,17 @@ void syncParentDir(const std::string& path) {
 // Names
 //----------------------------------------------------------------------------------------------
 bool ZynUpdateFiles::IsStorableName(const std::string& name, const std::string& writableDir) {
-  if (name.empty() || name[0] == '/') return false;
-  if (name.find('\0') != std::string::npos || name.find('\\') != std::string::npos) return false;
-  if (name.find("..") != std::string::npos) return false;
-  if (writableDir.size() + name.size() > kMaxPathBytes) return false;
-
-  // The same file may be named with "./" or doubled separators; compare the plain form.
-  std::string plain;
-  size_t i = 0;
-  while (i <= name.size()) {
-    size_t j = name.find('/', i);
-    if (j == std::string::npos) j = name.size();
-    const std::string_view part(name.data() + i, j - i);
-    if (!part.empty() && part != ".") {
-      if (!plain.empty()) plain += '/';
-      plain.append(part);
-    }
-    i = j + 1;
-  }
-  if (plain.empty()) return false;
-  if (plain == "downres.md5" || plain == "downresbak.md5") return false;
-  const std::string store = engine::UserDefault::kFileName;
-  if (plain.compare(0, store.size(), store) == 0) return false;  // the store and its side files
-  return true;
+  return ZynWritablePath::MayWrite(writableDir, name);
 }
 
 //----------------------------------------------------------------------------------------------
 // Writing
 //----------------------------------------------------------------------------------------------
-std::string ZynUpdateFiles::TempPathFor(const std::string& path) { return path + " .part"; }
+std::string ZynUpdateFiles::TempPathFor(const std::string& path) { return ZynWritablePath::TempPathFor(path); }
 
 bool ZynUpdateFiles::WriteSynced(const std::string& path, const char* data, size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Never through a link put in the file's place.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   bool ok = writeAll(fd, data, size) && ::fsync(fd) == 0;
   if (::close(fd) != 0) ok = false;
@@ -83,18 +61,11 @@ bool ZynUpdateFiles::WriteSynced(const std::string& path, const char* data, size
 }
 
 bool ZynUpdateFiles::StoreFile(const std::string& path, const char* data, size_t size) {
-  const std::string temp = TempPathFor(path);
-  if (!WriteSynced(temp, data, size)) return false;
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  syncParentDir(path);
-  return true;
+  return ZynWritablePath::Store(path, data, size);
 }
 
 bool ZynUpdateFiles::AppendRecord(const std::string& path, const char* data, size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   struct stat st {};
   const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
@@ -128,5 +99,6 @@ bool ZynUpdateFiles::RenameFile(const std::string& from, const std::string& to) 
 
 bool ZynUpdateFiles::IsFileExist(const std::string& path) { return ZynFilePlatform::IsFileExist(path.c_str()); }
 
-static_assert(ZynUpdateFiles::kMaxPathBytes + 1 == ZynFilePlatform::kMakeAllDirBufferSize,
+static_assert(ZynUpdateFiles::kMaxPathBytes == ZynWritablePath::kMaxFullPathBytes &&
+                  ZynUpdateFiles::kMaxPathBytes + 1 == ZynFilePlatform::kMakeAllDirBufferSize,
               "stored names must fit the path helpers' working copy");

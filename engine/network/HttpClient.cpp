@@ -275,7 +275,9 @@ void HttpClient::performGet(Transfer& t, HttpResponse* response) {
       return;
     }
     if (code == CURLE_OPERATION_TIMEDOUT) {
-      if (t.body->size() == before) {
+      // Only an attempt that moved a useful amount starts the count again: a server that drips
+      // a few bytes into every attempt must not hold the one worker for ever.
+      if (t.body->size() - before < kGetProductiveAttemptBytes) {
         ++failCount;
         log("ERROR : http get empty error pos = %d and fail = %d", clampToInt(t.body->size()), failCount);
       } else {
