@@ -8,10 +8,14 @@
 #include <js/Initialization.h>
 #include <js/PropertyAndElement.h>
 #include <js/SourceText.h>
+#include <js/Stack.h>
 #include <js/Transcoding.h>
 #include <js/Warnings.h>
 #include <js/experimental/JSStencil.h>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -36,21 +40,21 @@ namespace engine {
 namespace {
 
 bool g_jsInitialised = false;
+// Set once JS_ShutDown ran: the script engine cannot start again in this process.
+bool g_jsShutDown = false;
 // The thread that made the script context; a context may only be destroyed on it.
 std::thread::id g_contextThread;
 
+// For processes that never called shutdownForExit (tests, tools): the host goes down at exit
+// when exit() runs on the host's own thread.
 void shutDownAtExit() {
   ScriptHost* host = ScriptHost::getInstance();
   if (host->isStarted() && std::this_thread::get_id() != g_contextThread) {
-    // exit() was called on another thread than the GL thread (the Java host's main thread, say):
-    // the context cannot be torn down from here, and the process is ending anyway.
+    // exit() was called on another thread than the GL thread: the context cannot be torn down
+    // from here, and the process is ending anyway.
     return;
   }
-  host->shutdown();
-  if (g_jsInitialised) {
-    JS_ShutDown();
-    g_jsInitialised = false;
-  }
+  host->shutdownForExit();
 }
 
 // Byte code carries this id; byte code of another script engine build does not decode.
@@ -66,11 +70,64 @@ bool buildId(JS::BuildIdCharVector* id) {
 
 bool initJsOnce() {
   if (g_jsInitialised) return true;
+  if (g_jsShutDown) return false;
   JS::SetProcessBuildIdOp(buildId);
   if (!JS_Init()) return false;
   g_jsInitialised = true;
   std::atexit(shutDownAtExit);
   return true;
+}
+
+// [SECTION] Native stack limit --------------------------------------------------------------
+//
+// Scripts that recurse without end must meet the script engine's own "too much recursion"
+// error, not the end of the thread's stack. The context may use the stack from the frame that
+// creates it down to the thread's stack end, less a reserve for the native code that runs past
+// the engine's last check: one round of bindings and engine calls between two script frames,
+// the report of the error, a call into the JVM (which wants its shadow pages free), and the
+// guard pages a Java thread keeps at the end of its stack. Sanitizer builds have larger frames.
+#if defined(__SANITIZE_ADDRESS__)
+#define ENGINE_SCRIPT_LARGE_FRAMES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ENGINE_SCRIPT_LARGE_FRAMES 1
+#endif
+#endif
+#ifdef ENGINE_SCRIPT_LARGE_FRAMES
+constexpr size_t kStackReserveFloor = 512 * 1024;
+constexpr size_t kStackReserveDivisor = 2;  // half of what is left
+#else
+constexpr size_t kStackReserveFloor = 256 * 1024;
+constexpr size_t kStackReserveDivisor = 4;  // a quarter of what is left
+#endif
+// Scripts stop this much before the engine's own code (the error's creation, the collector).
+constexpr size_t kSystemCodeReserve = 64 * 1024;
+
+}  // namespace
+
+size_t ScriptHost::stackQuotaForThisThread() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  void* low = nullptr;
+  size_t size = 0;
+  const int rc = pthread_attr_getstack(&attr, &low, &size);
+  pthread_attr_destroy(&attr);
+  if (rc != 0 || !low || size == 0) return 0;
+  // The frame address is on the thread's real stack also when a sanitizer moves locals away.
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  const auto end = reinterpret_cast<uintptr_t>(low);
+  if (here <= end || here - end > size) return 0;
+  const size_t available = here - end;
+  const size_t reserve = std::max(kStackReserveFloor, available / kStackReserveDivisor);
+  return available > reserve ? available - reserve : available / 2;
+}
+
+namespace {
+
+void setStackQuota(JSContext* cx, size_t quota) {
+  if (quota == 0) return;  // unknown stack: the engine's default (no limit)
+  const size_t scripts = quota > 2 * kSystemCodeReserve ? quota - kSystemCodeReserve : quota;
+  JS_SetNativeStackQuota(cx, quota, scripts, scripts);
 }
 
 const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps,
@@ -139,7 +196,8 @@ void ScriptHost::clearRegisterCallbacks() { m_callbacks.clear(); }
 bool ScriptHost::start() {
   if (m_cx) return true;
   if (!initJsOnce()) {
-    log("script host: JS_Init failed");
+    log(g_jsShutDown ? "script host: the script engine was shut down for this process"
+                     : "script host: JS_Init failed");
     return false;
   }
   JSContext* cx = JS_NewContext(JS::DefaultHeapMaxBytes);
@@ -147,6 +205,7 @@ bool ScriptHost::start() {
     log("script host: cannot create the script context");
     return false;
   }
+  setStackQuota(cx, stackQuotaForThisThread());
   g_contextThread = std::this_thread::get_id();
   if (!JS::InitSelfHostedCode(cx)) {
     log("script host: cannot initialise the self-hosted code");
@@ -223,6 +282,20 @@ void ScriptHost::shutdown() {
   if (global) JS::LeaveRealm(cx, nullptr);
   m_cx = nullptr;
   JS_DestroyContext(cx);
+}
+
+bool ScriptHost::shutdownForExit() {
+  if (m_cx && std::this_thread::get_id() != g_contextThread) {
+    log("script host: the script engine can only be shut down on the thread that started it");
+    return false;
+  }
+  shutdown();
+  if (g_jsInitialised) {
+    JS_ShutDown();
+    g_jsInitialised = false;
+    g_jsShutDown = true;
+  }
+  return true;
 }
 
 JSObject* ScriptHost::getGlobalObject() const { return m_global ? m_global->get() : nullptr; }

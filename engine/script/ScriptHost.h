@@ -13,8 +13,12 @@
 // host's log function; setErrorReporter replaces it.
 //
 // Lifetime: JS_Init runs once per process (on the first start). shutdown() tears the context
-// down (roots, proxies, type table), after which start() may run again (tests); JS_ShutDown runs
-// at process exit. The host object itself lives for the whole process.
+// down (roots, proxies, type table), after which start() may run again (tests).
+// shutdownForExit() then ends the script engine itself (JS_ShutDown), once: the GL thread calls
+// it before it ends, so nothing of the engine is left for the process exit handlers (which
+// destroy the engine's static locks on another thread). A process that never calls it gets the
+// same at exit when exit() runs on the host's thread. The host object itself lives for the
+// whole process.
 //
 // Thread safety: GL thread only (the thread that called start()).
 #pragma once
@@ -57,6 +61,9 @@ class ScriptHost : public ScriptEngineProtocol, public Ref {
   // Drops every root, proxy and prototype, destroys the context. Safe when not started.
   void shutdown();
   bool isStarted() const { return m_cx != nullptr; }
+  // shutdown(), then JS_ShutDown once; start() fails afterwards. Only on the thread that started
+  // the host (false, logged, nothing done on another thread while it runs). Safe to call again.
+  bool shutdownForExit();
 
   // Null before start and after shutdown.
   JSContext* getGlobalContext() const { return m_cx; }
@@ -81,6 +88,13 @@ class ScriptHost : public ScriptEngineProtocol, public Ref {
   // reported) when the source does not compile.
   bool compileToByteCode(const std::string& source, const std::string& filename,
                          std::vector<uint8_t>& out);
+
+  // The native stack the script context of this thread may use (bytes from the calling frame's
+  // depth): what is left of the thread's stack less a reserve for native code (larger in
+  // sanitizer builds). start() gives it to the context, so runaway recursion raises the script
+  // engine's "too much recursion" error instead of overrunning the stack. 0 when the stack is
+  // unknown.
+  static size_t stackQuotaForThisThread();
 
   // Full, non-incremental garbage collection.
   void forceGC();
