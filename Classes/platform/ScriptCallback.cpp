@@ -1,9 +1,9 @@
 #include "Classes/platform/ScriptCallback.h"
 
 #include "engine/script/ScriptCall.h"
+#include "engine/script/ScriptConversions.h"
 #include "engine/script/ScriptHost.h"
 
-#include <js/String.h>
 
 namespace scriptcallback {
 
@@ -13,8 +13,13 @@ Args& Args::integer(int v) {
 }
 
 Args& Args::text(const std::string& v) {
-  JSString* s = JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(v.data(), v.size()));
-  (void)values.append(s ? JS::StringValue(s) : JS::NullValue());
+  // The binding layer's UTF-8 conversion: bytes that are not UTF-8 become U+FFFD.
+  JS::RootedValue s(cx);
+  if (!engine::jsb::string_to_jsstring(cx, v, &s)) {
+    JS_ClearPendingException(cx);  // out of memory: the argument is null
+    s.setNull();
+  }
+  (void)values.append(s);
   return *this;
 }
 

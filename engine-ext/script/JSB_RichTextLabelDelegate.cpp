@@ -19,12 +19,11 @@ void JSB_RichTextLabelDelegate::rtLabelDidSelectLinkWithURL(engine::TextLabel* l
   if (!labelObject) return;
   JS::RootedValueArray<2> args(cx);
   args[0].setObject(*labelObject);
-  JSString* text = JS_NewStringCopyN(cx, url.data(), url.size());
-  if (!text) {
+  // The address as the scripts wrote it (UTF-8); an empty one is the empty string.
+  if (!jsb::string_to_jsstring(cx, url, args[1])) {
     JS_ClearPendingException(cx);
     return;
   }
-  args[1].setString(text);
   JS::RootedValue ignored(cx);
   call("rtLabelDidSelectLinkWithURL", args, &ignored);
 }
