@@ -223,8 +223,8 @@ bool ScriptHost::start() {
     return false;
   }
   m_cx = cx;
-  m_global = new JS::PersistentRootedObject(cx, global);
   jsb::internal::attach(cx);
+  m_globalRoot = jsb::addRoot(cx, global, kGlobalRootName, nullptr);
 
   // The realm of the global stays entered for the life of the context: every caller on the GL
   // thread works in it.
@@ -258,10 +258,11 @@ bool ScriptHost::runBootstrap() {
   JS::RootedValueArray<1> args(m_cx);
   args[0].setObject(*newInstance);
   JS::RootedValue extend(m_cx);
-  JS::RootedObject global(m_cx, m_global->get());
+  JS::RootedObject global(m_cx, getGlobalObject());
   if (!JS_CallFunctionValue(m_cx, global, fnValue, args, &extend) || !extend.isObject())
     return false;
-  m_extend = new JS::PersistentRootedObject(m_cx, &extend.toObject());
+  JS::RootedObject extendObject(m_cx, &extend.toObject());
+  m_extendRoot = jsb::addRoot(m_cx, extendObject, kExtendRootName, nullptr);
   return true;
 }
 
@@ -273,13 +274,13 @@ void ScriptHost::shutdown() {
   if (ScriptEngineManager::getInstance()->getScriptEngine() == this)
     ScriptEngineManager::getInstance()->removeScriptEngine();
   JSContext* cx = m_cx;
+  const bool enteredRealm = getGlobalObject() != nullptr;
+  // Every root goes with the registry (the global object's and the bootstrap's among them), so
+  // none is left when the context is destroyed.
   jsb::internal::detach();
-  delete m_extend;
-  m_extend = nullptr;
-  JSObject* global = m_global->get();
-  delete m_global;
-  m_global = nullptr;
-  if (global) JS::LeaveRealm(cx, nullptr);
+  m_globalRoot = 0;
+  m_extendRoot = 0;
+  if (enteredRealm) JS::LeaveRealm(cx, nullptr);
   m_cx = nullptr;
   JS_DestroyContext(cx);
 }
@@ -298,9 +299,9 @@ bool ScriptHost::shutdownForExit() {
   return true;
 }
 
-JSObject* ScriptHost::getGlobalObject() const { return m_global ? m_global->get() : nullptr; }
+JSObject* ScriptHost::getGlobalObject() const { return m_globalRoot ? jsb::rootedObject(m_globalRoot) : nullptr; }
 
-JSObject* ScriptHost::extendFunction() const { return m_extend ? m_extend->get() : nullptr; }
+JSObject* ScriptHost::extendFunction() const { return m_extendRoot ? jsb::rootedObject(m_extendRoot) : nullptr; }
 
 // [SECTION] Evaluation ------------------------------------------------------------------------
 
@@ -441,7 +442,7 @@ bool ScriptHost::callGlobalFunction(const char* name, const JS::HandleValueArray
     if (called) *called = false;
     return false;
   }
-  JS::RootedObject global(m_cx, m_global->get());
+  JS::RootedObject global(m_cx, getGlobalObject());
   return callFunctionOnObject(global, name, args, result, called);
 }
 

@@ -33,6 +33,7 @@
 
 #include "engine/base/Ref.h"
 #include "engine/base/ScriptEngineManager.h"
+#include "engine/script/ScriptBinding.h"
 
 namespace engine {
 
@@ -138,6 +139,10 @@ class ScriptHost : public ScriptEngineProtocol, public Ref {
   // The bootstrap's `extend` function (given to every registered class constructor).
   JSObject* extendFunction() const;
 
+  // Names of the host's two roots in the binding layer's root registry.
+  static constexpr const char kGlobalRootName[] = "ScriptHost.global";
+  static constexpr const char kExtendRootName[] = "ScriptHost.extend";
+
  private:
   ScriptHost();
   ~ScriptHost() override;
@@ -150,8 +155,8 @@ class ScriptHost : public ScriptEngineProtocol, public Ref {
   bool runBootstrap();
 
   JSContext* m_cx = nullptr;
-  JS::PersistentRootedObject* m_global = nullptr;
-  JS::PersistentRootedObject* m_extend = nullptr;
+  jsb::RootId m_globalRoot = 0;  // roots of the binding layer's registry
+  jsb::RootId m_extendRoot = 0;
   std::vector<RegisterCallback> m_callbacks;
   ErrorReporter m_errorReporter;
   LogFunction m_logFunction = nullptr;
