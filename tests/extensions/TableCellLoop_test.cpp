@@ -1,6 +1,7 @@
 // A script data source that answers a cell holding the table itself: the table's container
-// cannot take that cell (the tree would loop and every walk would run until the stack ends);
-// the refusal is logged and the frames go on.
+// cannot take that cell (the tree would loop and every walk would run until the stack ends) and
+// the table does not keep it (it would keep itself alive); the refusal is logged, the tree stays
+// as it was and the frames go on.
 #include "engine/2d/Scene.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/director/Director.h"
@@ -50,11 +51,11 @@ TEST_F(TableCellLoopTest, ACellThatHoldsTheTableIsRefused) {
                   "}, engine.size(100, 40));"
                   "holder.addChild(t); scene.addChild(holder);"
                   "t.setDataSource(source); t.reloadData();"
-                  "t.getParent() === holder"),
+                  "t.getParent() === holder && holder.getParent() === scene"),
             "true");
-  EXPECT_TRUE(log.contains("or one of its ancestors; it can't be its child"));
+  EXPECT_TRUE(log.contains("TableView: the cell for index 0 holds the table itself; it is not shown"));
   for (int i = 0; i < 3; ++i) Director::getInstance()->mainLoop(1.0f / 30.0f);  // the walks end
-  EXPECT_EQ(value("t.getParent() === holder && holder.getParent() !== t && 'ok'"), "ok");
+  EXPECT_EQ(value("t.getParent() === holder && holder.getParent() === scene"), "true");
   EXPECT_TRUE(reports().empty());
 }
 
