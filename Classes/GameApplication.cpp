@@ -39,17 +39,12 @@ namespace {
 bool g_appInited = false;
 bool g_msgQueueSwitch = true;
 
-// Calls a global script function when it is defined; its result and any failure are ignored.
+// Calls a global script function when it is defined; its result and any failure (of the lookup
+// too) are ignored.
 void callGlobalIfPresent(const char* name) {
-  ScriptHost* host = ScriptHost::getInstance();
-  JSContext* cx = host->getGlobalContext();
-  JSObject* globalObj = cx ? host->getGlobalObject() : nullptr;
-  if (!cx || !globalObj) return;
-  JS::RootedObject global(cx, globalObj);
-  JSAutoRealm realm(cx, global);
-  JS::RootedValue rval(cx);
-  engine::jsb::callFunctionIfDefined(cx, global, name, JS::HandleValueArray::empty(), &rval,
-                                     engine::jsb::OnError::Ignore);
+  using engine::jsb::OnError;
+  engine::jsb::callGlobalCallback(
+      name, OnError::Ignore, [](JSContext*, JS::RootedValueVector&) { return true; }, OnError::Ignore);
 }
 }  // namespace
 

@@ -4,7 +4,6 @@
 #include "engine/script/ScriptConversions.h"
 #include "engine/script/ScriptHost.h"
 
-
 namespace scriptcallback {
 
 Args& Args::integer(int v) {
@@ -29,14 +28,5 @@ Args& Args::value(JS::HandleValue v) {
 }
 
 JSContext* context() { return engine::ScriptHost::getInstance()->getGlobalContext(); }
-
-bool callWith(const char* name, Args& args) {
-  engine::ScriptHost* host = engine::ScriptHost::getInstance();
-  JSContext* cx = host->getGlobalContext();
-  if (!cx) return false;
-  JS::RootedObject global(cx, host->getGlobalObject());
-  JS::RootedValue ignored(cx);
-  return engine::jsb::callFunctionIfDefined(cx, global, name, args.values, &ignored) != engine::jsb::CallResult::NotDefined;
-}
 
 }  // namespace scriptcallback

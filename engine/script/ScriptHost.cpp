@@ -523,35 +523,6 @@ bool ScriptHost::executeNodeUpdate(Node* node, float dt) {
   return jsb::events::nodeUpdate(node, dt);
 }
 
-bool ScriptHost::executeFunctionWithOwner(Ref* owner, const char* name,
-                                          std::initializer_list<ScriptArg> args) {
-  if (!m_cx || !owner) return false;
-  JSContext* cx = m_cx;
-  JS::RootedObject obj(cx, jsb::findObject(owner));
-  if (!obj) return false;
-  JS::RootedValueVector values(cx);
-  for (const ScriptArg& a : args) {
-    JS::RootedValue v(cx);
-    switch (a.kind) {
-      case ScriptArg::Kind::Int: v.setInt32(static_cast<int32_t>(a.number)); break;
-      case ScriptArg::Kind::Number: v.set(jsb::double_to_jsval(a.number)); break;
-      case ScriptArg::Kind::Bool: v.setBoolean(a.flag); break;
-      case ScriptArg::Kind::String:
-        if (!jsb::string_to_jsstring(cx, a.text, &v)) return false;
-        break;
-      case ScriptArg::Kind::Object: {
-        JSObject* o = jsb::getOrCreateObject(cx, a.object);
-        if (o) v.setObject(*o); else v.setNull();
-        break;
-      }
-      case ScriptArg::Kind::Null: v.setNull(); break;
-    }
-    if (!values.append(v)) return false;
-  }
-  JS::RootedValue ignored(cx);
-  return callFunctionOnObject(obj, name, values, &ignored);
-}
-
 // [SECTION] AutoReportException ----------------------------------------------------------------
 
 jsb::AutoReportException::~AutoReportException() {

@@ -132,8 +132,6 @@ class ScriptHost : public ScriptEngineProtocol, public Ref {
   bool executeNodeUpdate(Node* node, float dt) override;
   int executeLayerTouch(Layer* layer, TouchPhase phase, Touch* touch, Event* event) override;
   int executeLayerTouches(Layer* layer, TouchPhase phase, const std::vector<Touch*>& touches, Event* event) override;
-  bool executeFunctionWithOwner(Ref* owner, const char* name,
-                                std::initializer_list<ScriptArg> args) override;
   void garbageCollect() override { forceGC(); }
 
   // The bootstrap's `extend` function (given to every registered class constructor).

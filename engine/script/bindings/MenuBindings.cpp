@@ -28,6 +28,7 @@
 #include "engine/base/Log.h"
 #include "engine/script/ClassBinding.h"
 #include "engine/script/EngineBindings.h"
+#include "engine/script/ScriptCall.h"
 #include "engine/script/ScriptHost.h"
 
 #include <js/Array.h>
@@ -103,7 +104,7 @@ class ScriptTapHandler : public engine::MenuItemTapHandler {
     if (!self) self = itemObj;
     JS::RootedValue fnVal(cx, JS::ObjectValue(*fn));
     JS::RootedValue ignored(cx);
-    if (!JS_CallFunctionValue(cx, self, fnVal, args, &ignored)) host->reportPendingException();
+    jsb::callFunctionValue(cx, self, fnVal, args, &ignored);
   }
 
  private:
