@@ -5,7 +5,6 @@
 #include "engine-ext/script/JSB_RichTextLabelDelegate.h"
 
 #include "engine/2d/TextLabel.h"
-#include "engine/base/Log.h"
 #include "engine/script/ClassBinding.h"
 #include "engine/script/EngineBindings.h"
 #include "engine/script/ScriptConversions.h"
@@ -45,16 +44,11 @@ bool labelSetDelegate(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
-const JSFunctionSpec kLabelDelegateMethods[] = {JS_FN("setDelegate", labelSetDelegate, 1, jsb::kMethodFlags),
+const JSFunctionSpec kLabelDelegateMethods[] = {JSB_ADDED("setDelegate", labelSetDelegate, 1),
                                                 JS_FS_END};
 
 void registerLabelDelegate(JSContext* cx, JS::HandleObject /*global*/) {
-  JS::RootedObject proto(cx, jsb::prototypeOf<engine::TextLabel>());
-  if (!proto) {
-    engine::log("jsb: TextLabel is not registered; its setDelegate is missing");
-    return;
-  }
-  if (!jsb::defineFunctions(cx, proto, kLabelDelegateMethods)) engine::log("jsb: cannot define TextLabel.setDelegate");
+  jsb::addMethods<engine::TextLabel>(cx, "TextLabel", kLabelDelegateMethods, nullptr, jsb::AddedAs::HandWritten);
 }
 
 [[maybe_unused]] const bool kRegistered =

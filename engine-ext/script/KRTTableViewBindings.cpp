@@ -16,7 +16,6 @@
 #include "engine/script/ClassBinding.h"
 #include "engine/script/EngineBindings.h"
 #include "engine/script/ScriptConversions.h"
-#include "engine/script/ScriptHost.h"
 #include "engine/base/Log.h"
 
 namespace engine::jsb {
@@ -77,7 +76,7 @@ const JSFunctionSpec kCarouselMethods[] = {
 const JSFunctionSpec kCarouselNoStatics[] = {JS_FS_END};
 
 const JSFunctionSpec kCarouselManual[] = {
-    JSB_NATIVE("create", js_engine_extension_KRTTableView_create, 2),
+    JSB_ADDED("create", js_engine_extension_KRTTableView_create, 2),
     JS_FS_END};
 
 void js_register_engine_extension_KRTTableView(JSContext* cx, JS::HandleObject global) {
@@ -87,16 +86,9 @@ void js_register_engine_extension_KRTTableView(JSContext* cx, JS::HandleObject g
                                      kCarouselMethods, kCarouselNoStatics);
 }
 
-// The hand-written `create` on the class object (found by a one-line expression).
+// The hand-written `create` on the class object.
 void js_register_engine_extension_manual_KRTTableView(JSContext* cx, JS::HandleObject) {
-  JS::RootedValue cls(cx);
-  if (!ScriptHost::getInstance()->evaluateNoReport("engine.KRTTableView", &cls, kFile, 1) ||
-      !cls.isObject()) {
-    engine::log("jsb: the class KRTTableView is not registered; its create is missing");
-    return;
-  }
-  JS::RootedObject classObject(cx, &cls.toObject());
-  defineFunctions(cx, classObject, kCarouselManual);
+  addMethods<KRTTableView>(cx, "KRTTableView", nullptr, kCarouselManual, AddedAs::HandWritten);
 }
 
 const bool kRegistered =
