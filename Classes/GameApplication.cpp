@@ -9,6 +9,7 @@
 #include "Classes/platform/ZynOnlineSDKMgr.h"
 #include "Classes/update/ZynAssetsMgr.h"
 #include "android/platform-mgr/native/NativeModule.h"
+#include "engine-ext/script/ExtensionBindings.h"
 #include "engine-ext/script/ScriptCellAnswer.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Log.h"
@@ -142,7 +143,7 @@ bool GameApplication::LaunchGameInit() {
   ScriptHost* host = ScriptHost::getInstance();
   // The engine's eight sets, then `Zyn`, then `qx`: the animation classes of `Zyn` read the
   // engine's sprite and interval-action prototypes as their parents when they register.
-  engine::jsb::addEngineBindingSets(host);
+  engine::jsb::addEngineBindingSetsWithExtensions(host);
   host->addRegisterCallback(register_all_extendtojsbinding);
   host->addRegisterCallback(register_all_qx);
   host->start();

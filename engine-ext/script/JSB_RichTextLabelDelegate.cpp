@@ -3,6 +3,7 @@
 //                               with the engine's hand-written extension additions.
 // A non-object argument raises "Error processing arguments" and installs nothing.
 #include "engine-ext/script/JSB_RichTextLabelDelegate.h"
+#include "engine-ext/script/ExtensionBindings.h"
 
 #include "engine/2d/TextLabel.h"
 #include "engine/script/ClassBinding.h"
@@ -47,11 +48,8 @@ bool labelSetDelegate(JSContext* cx, unsigned argc, JS::Value* vp) {
 const JSFunctionSpec kLabelDelegateMethods[] = {JSB_ADDED("setDelegate", labelSetDelegate, 1),
                                                 JS_FS_END};
 
-void registerLabelDelegate(JSContext* cx, JS::HandleObject /*global*/) {
-  jsb::addMethods<engine::TextLabel>(cx, "TextLabel", kLabelDelegateMethods, nullptr, jsb::AddedAs::HandWritten);
-}
-
-[[maybe_unused]] const bool kRegistered =
-    (jsb::addToBindingSet(jsb::BindingSet::ExtensionManual, registerLabelDelegate), true);
-
 }  // namespace
+
+void engine::jsb::registerLabelDelegateMethods(JSContext* cx, JS::HandleObject /*global*/) {
+  addMethods<TextLabel>(cx, "TextLabel", kLabelDelegateMethods, nullptr, AddedAs::HandWritten);
+}

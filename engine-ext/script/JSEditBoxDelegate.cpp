@@ -36,8 +36,4 @@ void registerEditBoxDelegateMethods(JSContext* cx, JS::HandleObject) {
   addMethods<EditBox>(cx, "EditBox", fns, nullptr, AddedAs::HandWritten);
 }
 
-namespace {
-const bool kRegistered = (addToBindingSet(BindingSet::ExtensionManual, registerEditBoxDelegateMethods), true);
-}
-
 }  // namespace engine::jsb

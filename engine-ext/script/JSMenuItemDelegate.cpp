@@ -22,8 +22,4 @@ void registerMenuItemDelegateMethods(JSContext* cx, JS::HandleObject) {
   addMethods<MenuItem>(cx, "MenuItem", fns, nullptr, AddedAs::HandWritten);
 }
 
-namespace {
-const bool kRegistered = (addToBindingSet(BindingSet::Manual, registerMenuItemDelegateMethods), true);
-}
-
 }  // namespace engine::jsb

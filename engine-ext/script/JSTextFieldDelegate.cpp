@@ -90,8 +90,4 @@ void registerTextFieldDelegateMethods(JSContext* cx, JS::HandleObject) {
   addMethods<TextField>(cx, "TextField", fns, nullptr, AddedAs::HandWritten);
 }
 
-namespace {
-const bool kRegistered = (addToBindingSet(BindingSet::Manual, registerTextFieldDelegateMethods), true);
-}
-
 }  // namespace engine::jsb

@@ -7,6 +7,7 @@
 // already see the carousel's script object. A carousel made with `new KRTTableView()` or through
 // "ctor" has no adapter and no view: its methods then answer empty (KRTTableView.h).
 #include <jsapi.h>
+#include "engine-ext/script/ExtensionBindings.h"
 #include <js/PropertyAndElement.h>
 
 #include "engine-ext/carousel/KRTTableView.h"
@@ -79,6 +80,8 @@ const JSFunctionSpec kCarouselManual[] = {
     JSB_ADDED("create", js_engine_extension_KRTTableView_create, 2),
     JS_FS_END};
 
+}  // namespace
+
 void js_register_engine_extension_KRTTableView(JSContext* cx, JS::HandleObject global) {
   JS::RootedObject ns(cx, engineNamespace(cx, global));
   if (!ns) return;
@@ -90,12 +93,5 @@ void js_register_engine_extension_KRTTableView(JSContext* cx, JS::HandleObject g
 void js_register_engine_extension_manual_KRTTableView(JSContext* cx, JS::HandleObject) {
   addMethods<KRTTableView>(cx, "KRTTableView", nullptr, kCarouselManual, AddedAs::HandWritten);
 }
-
-const bool kRegistered =
-    (addToBindingSet(BindingSet::Extension, js_register_engine_extension_KRTTableView),
-     addToBindingSet(BindingSet::ExtensionManual, js_register_engine_extension_manual_KRTTableView),
-     true);
-
-}  // namespace
 
 }  // namespace engine::jsb

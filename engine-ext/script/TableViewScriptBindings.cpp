@@ -10,6 +10,7 @@
 // not an object raises "Error processing arguments" and installs nothing. The prototype methods
 // are read-only and permanent.
 #include <jsapi.h>
+#include "engine-ext/script/ExtensionBindings.h"
 
 #include "engine-ext/script/JSB_TableViewDataSource.h"
 #include "engine-ext/script/JSB_TableViewDelegate.h"
@@ -28,7 +29,6 @@ constexpr const char kFile[] = "engine-ext/script/TableViewScriptBindings";
 bool failHere(JSContext* cx, int line, const char* function, const char* message) {
   return fail(cx, kFile, line, function, message);
 }
-
 
 bool setDataSource(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -90,11 +90,10 @@ const JSFunctionSpec kTableAdditions[] = {
 const JSFunctionSpec kTableStatics[] = {JSB_ADDED("create", create, 2),
                                         JS_FS_END};
 
+}  // namespace
+
 void registerTableViewManual(JSContext* cx, JS::HandleObject /*global*/) {
   addMethods<TableView>(cx, "TableView", kTableAdditions, kTableStatics, AddedAs::HandWritten);
 }
 
-const bool kRegistered = (addToBindingSet(BindingSet::ExtensionManual, registerTableViewManual), true);
-
-}  // namespace
 }  // namespace engine::jsb

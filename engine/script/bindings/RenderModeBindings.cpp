@@ -10,6 +10,7 @@
 #include "engine/2d/Sprite.h"
 #include "engine/script/ClassBinding.h"
 #include "engine/script/EngineBindings.h"
+#include "engine/script/bindings/CoreBindings.h"
 
 namespace {
 
@@ -26,6 +27,10 @@ const JSFunctionSpec kSpriteAdditions[] = {
 const JSFunctionSpec kAtlasNodeAdditions[] = {
     JSB_METHOD("SetRenderMode", engine::AtlasNode, &engine::AtlasNode::SetRenderMode, 1), JS_FS_END};
 
+}  // namespace
+
+namespace engine::jsb {
+
 void registerRenderModeMethods(JSContext* cx, JS::HandleObject /*global*/) {
   // Only where the class's own table does not define the method already.
   constexpr jsb::AddedAs kHow = jsb::AddedAs::TableEntryUnlessDefined;
@@ -34,7 +39,8 @@ void registerRenderModeMethods(JSContext* cx, JS::HandleObject /*global*/) {
   jsb::addMethods<engine::AtlasNode>(cx, "AtlasNode", kAtlasNodeAdditions, nullptr, kHow);
 }
 
-const bool kRegistered =
-    (jsb::addToBindingSet(jsb::BindingSet::Core, registerRenderModeMethods), true);
+}  // namespace engine::jsb
+
+namespace {
 
 }  // namespace
