@@ -16,6 +16,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -40,14 +41,16 @@ namespace engine {
 namespace {
 
 bool g_jsInitialised = false;
-// Set once JS_ShutDown ran: the script engine cannot start again in this process.
-bool g_jsShutDown = false;
+// Set once JS_ShutDown ran: the script engine cannot start again in this process. Atomic: the
+// exit handlers read it on another thread than the one that shut the engine down.
+std::atomic<bool> g_jsShutDown{false};
 // The thread that made the script context; a context may only be destroyed on it.
 std::thread::id g_contextThread;
 
 // For processes that never called shutdownForExit (tests, tools): the host goes down at exit
 // when exit() runs on the host's own thread.
 void shutDownAtExit() {
+  if (g_jsShutDown.load(std::memory_order_acquire)) return;  // done on the host's thread
   ScriptHost* host = ScriptHost::getInstance();
   if (host->isStarted() && std::this_thread::get_id() != g_contextThread) {
     // exit() was called on another thread than the GL thread: the context cannot be torn down
@@ -117,9 +120,12 @@ size_t ScriptHost::stackQuotaForThisThread() {
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   const auto end = reinterpret_cast<uintptr_t>(low);
   if (here <= end || here - end > size) return 0;
-  const size_t available = here - end;
-  const size_t reserve = std::max(kStackReserveFloor, available / kStackReserveDivisor);
-  return available > reserve ? available - reserve : available / 2;
+  // What is left below this frame; the thread's block also holds its static TLS above the
+  // first frame (large in sanitizer builds), which no frame can use.
+  const size_t usable = here - end;
+  const size_t reserve = std::min(std::max(kStackReserveFloor, usable / kStackReserveDivisor), usable / 2);
+  // The script engine counts its quota down from the top of the thread's stack block.
+  return size - reserve;
 }
 
 namespace {
@@ -294,7 +300,7 @@ bool ScriptHost::shutdownForExit() {
   if (g_jsInitialised) {
     JS_ShutDown();
     g_jsInitialised = false;
-    g_jsShutDown = true;
+    g_jsShutDown.store(true, std::memory_order_release);
   }
   return true;
 }

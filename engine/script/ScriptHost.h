@@ -90,11 +90,11 @@ class ScriptHost : public ScriptEngineProtocol, public Ref {
   bool compileToByteCode(const std::string& source, const std::string& filename,
                          std::vector<uint8_t>& out);
 
-  // The native stack the script context of this thread may use (bytes from the calling frame's
-  // depth): what is left of the thread's stack less a reserve for native code (larger in
-  // sanitizer builds). start() gives it to the context, so runaway recursion raises the script
-  // engine's "too much recursion" error instead of overrunning the stack. 0 when the stack is
-  // unknown.
+  // The native stack quota of a script context on this thread, counted (as the script engine
+  // counts it) from the top of the thread's stack block: all of it but a reserve at its end for
+  // native code, a part of what is left below the calling frame (larger in sanitizer builds).
+  // start() gives it to the context, so runaway recursion raises the script engine's "too much
+  // recursion" error instead of overrunning the stack. 0 when the stack is unknown.
   static size_t stackQuotaForThisThread();
 
   // Full, non-incremental garbage collection.

@@ -27,11 +27,19 @@ struct StackCase {
 };
 void PrintTo(const StackCase& c, std::ostream* os) { *os << c.name; }
 
+#if defined(__SANITIZE_THREAD__)
+// The thread sanitizer keeps its large per-thread state in the static TLS at the top of each
+// thread's stack block; the cases' sizes are what is left for frames.
+constexpr size_t kStackBlockExtra = 1024 * 1024;
+#else
+constexpr size_t kStackBlockExtra = 0;
+#endif
+
 // Runs `body` on a new thread with a stack of `bytes`, and waits for it.
 void runOnThreadWithStack(size_t bytes, const std::function<void()>& body) {
   pthread_attr_t attr;
   ASSERT_EQ(0, pthread_attr_init(&attr));
-  ASSERT_EQ(0, pthread_attr_setstacksize(&attr, bytes));
+  ASSERT_EQ(0, pthread_attr_setstacksize(&attr, bytes + kStackBlockExtra));
   pthread_t thread;
   auto trampoline = [](void* p) -> void* {
     (*static_cast<const std::function<void()>*>(p))();
