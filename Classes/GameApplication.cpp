@@ -9,6 +9,7 @@
 #include "Classes/platform/ZynOnlineSDKMgr.h"
 #include "Classes/update/ZynAssetsMgr.h"
 #include "android/platform-mgr/native/NativeModule.h"
+#include "engine-ext/script/ExtensionBindings.h"
 #include "engine-ext/script/ScriptCellAnswer.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Log.h"
@@ -39,17 +40,12 @@ namespace {
 bool g_appInited = false;
 bool g_msgQueueSwitch = true;
 
-// Calls a global script function when it is defined; its result and any failure are ignored.
+// Calls a global script function when it is defined; its result and any failure (of the lookup
+// too) are ignored.
 void callGlobalIfPresent(const char* name) {
-  ScriptHost* host = ScriptHost::getInstance();
-  JSContext* cx = host->getGlobalContext();
-  JSObject* globalObj = cx ? host->getGlobalObject() : nullptr;
-  if (!cx || !globalObj) return;
-  JS::RootedObject global(cx, globalObj);
-  JSAutoRealm realm(cx, global);
-  JS::RootedValue rval(cx);
-  engine::jsb::callFunctionIfDefined(cx, global, name, JS::HandleValueArray::empty(), &rval,
-                                     engine::jsb::OnError::Ignore);
+  using engine::jsb::OnError;
+  engine::jsb::callGlobalCallback(
+      name, OnError::Ignore, [](JSContext*, JS::RootedValueVector&) { return true; }, OnError::Ignore);
 }
 }  // namespace
 
@@ -159,7 +155,7 @@ bool GameApplication::LaunchGameInit() {
   ScriptHost* host = ScriptHost::getInstance();
   // The engine's eight sets, then `Zyn`, then `qx`: the animation classes of `Zyn` read the
   // engine's sprite and interval-action prototypes as their parents when they register.
-  engine::jsb::addEngineBindingSets(host);
+  engine::jsb::addEngineBindingSetsWithExtensions(host);
   host->addRegisterCallback(register_all_extendtojsbinding);
   host->addRegisterCallback(register_all_qx);
   host->start();

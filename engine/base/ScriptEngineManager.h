@@ -10,8 +10,6 @@
 // Thread safety: GL thread only.
 #pragma once
 
-#include <initializer_list>
-#include <string>
 #include <vector>
 
 #include "engine/base/Touch.h"
@@ -23,21 +21,6 @@ class Ref;
 class Node;
 
 enum class NodeEvent { Enter, Exit, EnterTransitionDidFinish, ExitTransitionDidStart, Cleanup };
-
-// One argument of a script callback made from engine code (no script types needed).
-struct ScriptArg {
-  enum class Kind { Int, Number, Bool, String, Object, Null } kind = Kind::Null;
-  double number = 0;
-  bool flag = false;
-  std::string text;
-  Ref* object = nullptr;  // passed as its script object (get-or-create), null when none fits
-
-  static ScriptArg integer(int v) { ScriptArg a; a.kind = Kind::Int; a.number = v; return a; }
-  static ScriptArg num(double v) { ScriptArg a; a.kind = Kind::Number; a.number = v; return a; }
-  static ScriptArg boolean(bool v) { ScriptArg a; a.kind = Kind::Bool; a.flag = v; return a; }
-  static ScriptArg string(std::string v) { ScriptArg a; a.kind = Kind::String; a.text = std::move(v); return a; }
-  static ScriptArg ref(Ref* v) { ScriptArg a; a.kind = Kind::Object; a.object = v; return a; }
-};
 
 class ScriptEngineProtocol {
  public:
@@ -66,12 +49,6 @@ class ScriptEngineProtocol {
   virtual int executeLayerTouches(Layer* layer, TouchPhase phase, const std::vector<Touch*>& touches, Event* event) {
     return -1;
   }
-
-  // Calls the function `name` of the script object linked to `owner` (menu-item, touch and
-  // other callbacks), when that object has a property `name` that is not undefined. Returns
-  // true when it was called and did not throw; errors go to the script error reporter.
-  virtual bool executeFunctionWithOwner(Ref* owner, const char* name,
-                                        std::initializer_list<ScriptArg> args) = 0;
 
   // Forces a full garbage collection of the script engine.
   virtual void garbageCollect() = 0;

@@ -212,6 +212,13 @@ void TableView::moveCellOutOfSight(TableViewCell* cell) {
 }
 
 void TableView::addCellToTable(TableViewCell* cell, unsigned int idx) {
+  // A cell that holds this table cannot go into its container (the tree would loop), and the
+  // table keeping it would keep itself: it is not taken.
+  for (Node* n = m_pContainer; n; n = n->getParent())
+    if (n == cell) {
+      log("TableView: the cell for index %u holds the table itself; it is not shown", idx);
+      return;
+    }
   cell->retain();
   // A data source that hands back a cell that is shown elsewhere or waiting in the queue: it
   // moves here.

@@ -487,7 +487,6 @@ class RecordingTouchScript : public ScriptEngineProtocol {
   void onNativeObjectDestroyed(Ref*) override {}
   bool executeNodeEvent(Node*, NodeEvent) override { return false; }
   bool executeNodeUpdate(Node*, float) override { return false; }
-  bool executeFunctionWithOwner(Ref*, const char*, std::initializer_list<ScriptArg>) override { return false; }
   void garbageCollect() override {}
   int executeLayerTouch(Layer* layer, TouchPhase phase, Touch* touch, Event* event) override {
     return recordingLayerTouch(layer, phase, touch, event);

@@ -449,6 +449,43 @@ TEST_F(RichTextScriptTest, ACellDrawsItsCharacterOrOneReplacementMarkAsScriptStr
   endFrame();
 }
 
+// The address reaches the script as the exact string the markup holds: UTF-8 text decoded (not
+// read byte by byte), and a link without an address gives the empty string.
+struct LinkTextCase {
+  const char* name;
+  const char* markup;   // script source of the label's text
+  const char* escaped;  // escape() of the address the delegate receives
+};
+void PrintTo(const LinkTextCase& c, std::ostream* os) { *os << c.name; }
+
+class RichTextLinkTextTest : public RichTextScriptTest, public ::testing::WithParamInterface<LinkTextCase> {};
+
+TEST_P(RichTextLinkTextTest, TheDelegateReceivesTheExactAddress) {
+  ASSERT_EQ(value(std::string("var label = engine.TextLabel.create(") + GetParam().markup + ", 'DejaVu Sans', 20);"
+                  "label.setAnchorPoint(0, 0); label.setPosition(10, 10);"
+                  "engine.Director.getInstance().getRunningScene().addChild(label);"
+                  "var got = [];"
+                  "label.setDelegate({rtLabelDidSelectLinkWithURL: function (l, url) {"
+                  "  got.push(typeof url + ':' + escape(url)); }}); 'ok'"),
+            "ok");
+  m_gl.drawFrames(1);
+  JS::RootedObject g(cx(), global());
+  JS::RootedValue v(cx());
+  ASSERT_TRUE(JS_GetProperty(cx(), g, "label", &v));
+  auto* label = engine::jsb::nativeAs<TextLabel>(&v.toObject());
+  ASSERT_NE(label, nullptr);
+  tapItem(label);
+  EXPECT_EQ(value("got.join('|')"), std::string("string:") + GetParam().escaped);
+  endFrame();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, RichTextLinkTextTest,
+    ::testing::Values(LinkTextCase{"korean_and_accent", "'<a href=\\uD655\\uC778/\\u00E9>GGGG</a>'",
+                                   "%uD655%uC778/%E9"},
+                      LinkTextCase{"no_address", "'<a>GGGG</a>'", ""}),
+    [](const ::testing::TestParamInfo<LinkTextCase>& i) { return std::string(i.param.name); });
+
 TEST_F(RichTextScriptTest, StrokeMethodsCheckTheirArguments) {
   ASSERT_EQ(value("var l = engine.TextLabel.create('ab', 'DejaVu Sans', 20); var w = l.getContentSize().width;"
                   "l.strokeDefault(); l.getContentSize().width - w"),
