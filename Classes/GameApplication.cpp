@@ -9,6 +9,7 @@
 #include "Classes/platform/ZynOnlineSDKMgr.h"
 #include "Classes/update/ZynAssetsMgr.h"
 #include "android/platform-mgr/native/NativeModule.h"
+#include "engine-ext/script/ExtensionBindings.h"
 #include "engine-ext/script/ScriptCellAnswer.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/Log.h"
@@ -39,17 +40,12 @@ namespace {
 bool g_appInited = false;
 bool g_msgQueueSwitch = true;
 
-// Calls a global script function when it is defined; its result and any failure are ignored.
+// Calls a global script function when it is defined; its result and any failure (of the lookup
+// too) are ignored.
 void callGlobalIfPresent(const char* name) {
-  ScriptHost* host = ScriptHost::getInstance();
-  JSContext* cx = host->getGlobalContext();
-  JSObject* globalObj = cx ? host->getGlobalObject() : nullptr;
-  if (!cx || !globalObj) return;
-  JS::RootedObject global(cx, globalObj);
-  JSAutoRealm realm(cx, global);
-  JS::RootedValue rval(cx);
-  engine::jsb::callFunctionIfDefined(cx, global, name, JS::HandleValueArray::empty(), &rval,
-                                     engine::jsb::OnError::Ignore);
+  using engine::jsb::OnError;
+  engine::jsb::callGlobalCallback(
+      name, OnError::Ignore, [](JSContext*, JS::RootedValueVector&) { return true; }, OnError::Ignore);
 }
 }  // namespace
 
@@ -113,11 +109,23 @@ bool GameApplication::applicationDidFinishLaunching() {
   ZynGameAnalyticsMgr::sharedAnalyticsMgr()->StartAnalyticsSystem();
   ZynFilePlatform::RedirectFirstPath();
 
-  // The first scene: the notice scene when slot 0 holds a stored picture that exists.
+  // The first scene: the notice scene when slot 0 holds a stored picture that exists, under a
+  // path the notices' rule still lets through (a stored path is not trusted).
   engine::UserDefault* store = engine::UserDefault::getInstance();
   int index = store->getIntegerForKey("WEB_PIC_INDEX_0", -1);
-  std::string file = engine::FileUtils::getInstance()->getWritablePath() + store->getStringForKey("WEB_PIC_FILE_PATH_0", "0");
-  if (index != -1 && ZynFilePlatform::IsFileExist(file.c_str()))
+  bool notice = false;
+  if (index != -1) {
+    const std::string stored = store->getStringForKey("WEB_PIC_FILE_PATH_0", "0");
+    std::string why, plain;
+    if (PlatformManager::isStorablePicturePath(stored, &why, &plain)) {
+      const std::string file = engine::FileUtils::getInstance()->getWritablePath() + plain;
+      notice = ZynFilePlatform::IsFileExist(file.c_str());
+    } else {
+      engine::log("GameApplication: the stored notice picture \"%s\" of slot 0 counts as none: %s", stored.c_str(),
+                  why.c_str());
+    }
+  }
+  if (notice)
     gotoWebViewScene();
   else
     gotoLanuchScene();
@@ -147,7 +155,7 @@ bool GameApplication::LaunchGameInit() {
   ScriptHost* host = ScriptHost::getInstance();
   // The engine's eight sets, then `Zyn`, then `qx`: the animation classes of `Zyn` read the
   // engine's sprite and interval-action prototypes as their parents when they register.
-  engine::jsb::addEngineBindingSets(host);
+  engine::jsb::addEngineBindingSetsWithExtensions(host);
   host->addRegisterCallback(register_all_extendtojsbinding);
   host->addRegisterCallback(register_all_qx);
   host->start();

@@ -8,6 +8,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/script/ScriptCall.h"
 #include "engine/script/ScriptConversions.h"
 #include "engine/script/ScriptHost.h"
 
@@ -34,21 +35,14 @@ void AdConfirmSettings::setEndpoint(const std::string& base) { endpointSetting()
 const std::string& AdConfirmSettings::endpoint() { return endpointSetting(); }
 
 void GameApplication::appDidGetPushToken(const char* token) {
-  engine::ScriptHost* host = engine::ScriptHost::getInstance();
-  JSContext* cx = host->getGlobalContext();
-  JSObject* globalObj = cx ? host->getGlobalObject() : nullptr;
-  if (!globalObj) return;
-  JS::RootedObject global(cx, globalObj);
-  JSAutoRealm realm(cx, global);
-  JS::RootedValueArray<1> args(cx);
-  // The token comes from outside: converted like every native text, bytes that are not UTF-8
-  // become U+FFFD.
-  if (!engine::jsb::string_to_jsstring(cx, token ? token : "", args[0])) {
-    host->reportPendingException();
-    return;
-  }
-  JS::RootedValue ignored(cx);
-  host->callGlobalFunction("AppDidGetPushToken", args, &ignored);
+  engine::jsb::callGlobalCallback("AppDidGetPushToken", engine::jsb::OnError::Report,
+                                  [token](JSContext* cx, JS::RootedValueVector& args) {
+                                    // The token comes from outside: converted like every native
+                                    // text, bytes that are not UTF-8 become U+FFFD.
+                                    JS::RootedValue text(cx);
+                                    return engine::jsb::string_to_jsstring(cx, token ? token : "", &text) &&
+                                           args.append(text);
+                                  });
 }
 
 void GameApplication::sendIdfa() {

@@ -92,7 +92,16 @@ void WebViewLayer::onNodeLoaded(engine::Node* node, engine::NodeLoader* loader) 
   engine::UserDefault* store = engine::UserDefault::getInstance();
   for (int slot = 0; slot < PlatformManager::kWebPicSlots; ++slot) {
     if (store->getIntegerForKey(slotKey("WEB_PIC_INDEX_%d", slot).c_str(), -1) == -1) break;
-    m_vecPictures.push_back(store->getStringForKey(slotKey("WEB_PIC_FILE_PATH_%d", slot).c_str(), ""));
+    // A stored path is not trusted: one the notices' rule refuses counts as an empty slot, and
+    // the cells stop there (a cell's index is its slot).
+    const std::string stored = store->getStringForKey(slotKey("WEB_PIC_FILE_PATH_%d", slot).c_str(), "");
+    std::string why, plain;
+    if (!PlatformManager::isStorablePicturePath(stored, &why, &plain)) {
+      engine::log("WebViewLayer: the stored notice picture \"%s\" of slot %d counts as none: %s", stored.c_str(), slot,
+                  why.c_str());
+      break;
+    }
+    m_vecPictures.push_back(plain);
     m_nLoadIndex = 0;
     requestLoad(m_vecPictures.size() - 1);
   }

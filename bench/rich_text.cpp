@@ -4,6 +4,9 @@
 // parser), against BM_Utf8Decode, a plain UTF-8 decoding loop over the same bytes. "ratio" is the
 // parse's time over the loop's, measured alternately in one run (the target is at most 5).
 // BM_ExtractTextStyle shows what the label adds: the parse made into its component objects.
+// BM_ParseHostileMarkup parses markup of many distinct tag names nested deep, against the same
+// loop over its bytes ("ratio", the target is at most 5): closing tags find their component in
+// constant time, so the parse stays linear.
 //
 // BM_RenderRichText lays out and renders a rich text of 2,000 characters (fonts, colours,
 // underlines) into its picture, against BM_RenderPlainText, a TextLabel of the same plain text in
@@ -51,9 +54,9 @@ void parse() {
   benchmark::DoNotOptimize(p.components.data());
 }
 
-uint32_t utf8Decode() {
-  const auto* s = reinterpret_cast<const unsigned char*>(parseText().data());
-  const size_t n = parseText().size();
+uint32_t utf8DecodeOf(const std::string& text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
   uint32_t sum = 0;
   for (size_t i = 0; i < n;) {
     unsigned char b = s[i];
@@ -82,6 +85,8 @@ uint32_t utf8Decode() {
   return sum;
 }
 
+uint32_t utf8Decode() { return utf8DecodeOf(parseText()); }
+
 template <typename A, typename B>
 double ratio(A&& ours, B&& base, int inner) {
   double bestOurs = 1e30, bestBase = 1e30;
@@ -101,6 +106,34 @@ void BM_ParseMarkup(benchmark::State& state) {
   for (auto _ : state) parse();
   state.counters["ratio"] = ratio(parse, utf8Decode, 20);
   state.counters["bytes"] = static_cast<double>(parseText().size());
+}
+
+// Hostile markup: 20,000 distinct tag names opened one inside the other around a character each,
+// then all closed, innermost first (the deepest nesting the names allow), with a short run of
+// text between tags. Every closing tag looks up the newest component of its name.
+const std::string& hostileText() {
+  static const std::string t = [] {
+    constexpr int kNames = 20000;
+    std::string s;
+    for (int i = 0; i < kNames; ++i) s += "<n" + std::to_string(i) + ">word ";
+    for (int i = kNames - 1; i >= 0; --i) s += "</n" + std::to_string(i) + "> and ";
+    return s;
+  }();
+  return t;
+}
+
+void parseHostile() {
+  Engine::MarkupParse p;
+  Engine::parseMarkup(hostileText(), "\n", p);
+  benchmark::DoNotOptimize(p.components.data());
+}
+
+void utf8DecodeHostile() { utf8DecodeOf(hostileText()); }
+
+void BM_ParseHostileMarkup(benchmark::State& state) {
+  for (auto _ : state) parseHostile();
+  state.counters["ratio"] = ratio(parseHostile, utf8DecodeHostile, 10);
+  state.counters["bytes"] = static_cast<double>(hostileText().size());
 }
 
 void extract() {
@@ -168,6 +201,7 @@ void BM_RenderPlainText(benchmark::State& state) {
 
 BENCHMARK(BM_ParseMarkup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExtractTextStyle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseHostileMarkup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Utf8Decode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderRichText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPlainText)->Unit(benchmark::kMillisecond);

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine-ext/script/ExtensionBindings.h"
 #include "engine/2d/Scene.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/director/Director.h"
@@ -111,7 +112,7 @@ struct Bench {
     scene->addChild(big.table);
 
     ScriptHost* host = ScriptHost::getInstance();
-    jsb::addEngineBindingSets(host);
+    jsb::addEngineBindingSetsWithExtensions(host);
     if (!host->start() || !host->evalString(kScriptSource, "bench_table.js")) {
       std::fprintf(stderr, "bench: the script host did not start\n");
       std::abort();

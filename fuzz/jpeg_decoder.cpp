@@ -1,4 +1,4 @@
-// fuzz-libs: engine
+// fuzz-libs: engine_renderer
 // The picture decoder over arbitrary bytes: PNG or JPEG by content, never a crash, never a
 // picture whose size and buffer disagree.
 #include <cstddef>

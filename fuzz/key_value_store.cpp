@@ -1,4 +1,4 @@
-// fuzz-libs: engine
+// fuzz-libs: engine_platform
 // fuzz-runs: 80000
 // The key-value store's file. Read: any byte string is a store or is refused with a reason.
 // Write then read: what a store holds reads back exactly, from the values a read gave and from

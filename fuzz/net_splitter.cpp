@@ -1,4 +1,4 @@
-// fuzz-libs: game_net game_common engine android_native
+// fuzz-libs: game_net
 // The frame splitter over arbitrary received bytes, delivered in arbitrary pieces through rings
 // of different sizes (growing as the socket grows them). Every packet must match what a plain
 // reading of the same bytes finds, and a length field below 4 must end the connection instead of

@@ -1,4 +1,4 @@
-// fuzz-libs: game_net game_common engine android_native
+// fuzz-libs: game_net
 // The argument stream over arbitrary bytes: the input is both the packet a reader walks over and
 // the program of reads it makes (kinds and counts), then the same fields are written over the
 // shared block and must read back to the same values. No read may leave the stream, the count

@@ -1,4 +1,4 @@
-// fuzz-libs: engine
+// fuzz-libs: engine_renderer
 // fuzz-runs: 150000
 // Pictures come from the game server (notice pictures, downloaded resources). Any byte string
 // must decode into a picture of the size its header gives, or fail with a reason and nothing

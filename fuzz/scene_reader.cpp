@@ -1,4 +1,4 @@
-// fuzz-libs: engine
+// fuzz-libs: engine_scenereader
 // Scene files come with the package and through downloads. Any byte string must read into a tree
 // or be refused with a null root, without crashing, reading out of bounds or leaking, and a
 // refused read must say why. The reader's quick pass over plainly written files must give the

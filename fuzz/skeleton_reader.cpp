@@ -1,4 +1,4 @@
-// fuzz-libs: game_skeleton engine
+// fuzz-libs: game_skeleton
 //
 // Skeleton files arrive with the package or through downloads. Any byte string must parse or be
 // refused without reading out of bounds, allocating beyond the input's size or leaving records

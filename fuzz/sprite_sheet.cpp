@@ -1,4 +1,4 @@
-// fuzz-libs: engine
+// fuzz-libs: engine_2d
 // Sprite sheets come with the package and through downloads. Any byte string must parse into
 // frames that are whole (named, with no negative position or size) or be refused with a
 // reason; no texture is involved.

@@ -5,7 +5,7 @@
 // Streams are engine objects: the constructor and the "ctor" hook hand them to the autorelease
 // pool, so a stream is built and sent within one frame. String results end at their first NUL
 // byte and the empty string comes back as null.
-#include "Classes/net/PacketBuff.h"
+#include "Classes/net/CommonFnArgs.h"
 #include "engine/script/ClassBinding.h"
 #include "shared/extendtojsbinding.h"
 

@@ -31,28 +31,25 @@ const jsb::ClassSpec kGameSessionSpec = {"GameSession", "GameSession", "shared/e
 // script host runs and the function exists (the argument is made only then). A thrown error
 // goes to the error reporter.
 template <typename MakeArg>
-void callGlobalCallback(const char* name, MakeArg makeArg) {
-  engine::ScriptHost* host = engine::ScriptHost::getInstance();
-  if (!host->isStarted()) return;
-  JSContext* cx = host->getGlobalContext();
-  JS::RootedObject global(cx, host->getGlobalObject());
-  JSAutoRealm realm(cx, global);
-  // The rule of every global callback; the query's own failures count as absent.
-  JS::RootedValue callback(cx);
-  if (!jsb::lookupDefinedFunction(cx, global, name, &callback, jsb::OnError::Ignore)) return;
-  JS::RootedValueArray<1> argv(cx);
-  makeArg(cx, argv[0]);
-  JS::RootedValue ignored(cx);
-  host->callGlobalFunction(name, argv, &ignored);
+void callSessionCallback(const char* name, MakeArg makeArg) {
+  // The rule of every global callback; the lookup's own failures count as absent.
+  jsb::callGlobalCallback(
+      name, jsb::OnError::Report,
+      [&makeArg](JSContext* cx, JS::RootedValueVector& args) {
+        JS::RootedValue arg(cx);
+        makeArg(cx, &arg);
+        return args.append(arg);
+      },
+      jsb::OnError::Ignore);
 }
 
 void callWithCode(const char* name, int code) {
-  callGlobalCallback(name, [code](JSContext*, JS::MutableHandleValue arg) { arg.setInt32(code); });
+  callSessionCallback(name, [code](JSContext*, JS::MutableHandleValue arg) { arg.setInt32(code); });
 }
 
 // The reader's script object is made only for a handler that exists.
 void callWithPacket(const char* name, CommonFnArgs* reader) {
-  callGlobalCallback(name, [reader](JSContext* cx, JS::MutableHandleValue arg) {
+  callSessionCallback(name, [reader](JSContext* cx, JS::MutableHandleValue arg) {
     if (JSObject* obj = jsb::getOrCreateObject(cx, reader)) {
       arg.setObject(*obj);
     } else {

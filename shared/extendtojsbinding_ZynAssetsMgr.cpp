@@ -69,8 +69,6 @@ void js_register_extendtojsbinding_ZynAssetsMgr(JSContext* cx, JS::HandleObject 
       JSB_NATIVE("GetInstance", js_extendtojsbinding_ZynAssetsMgr_GetInstance, 0),
       JSB_NATIVE("DestroyInstance", js_extendtojsbinding_ZynAssetsMgr_DestroyInstance, 0),
       JS_FS_END};
-  // The retiring or dying manager's script object answers "Invalid Native Object" from then on.
-  ZynAssetsMgr::setDestroyListener(&jsb::unlinkNative<ZynAssetsMgr>);
   if (!jsb::registerNamedClass<ZynAssetsMgr>(cx, ns, kZynAssetsMgrSpec, js_extendtojsbinding_ZynAssetsMgr_constructor,
                                   methods, statics, js_extendtojsbinding_ZynAssetsMgr_finalize,
                                   &jsb_ZynAssetsMgr_class, &jsb_ZynAssetsMgr_prototype))

@@ -71,8 +71,6 @@ void js_register_extendtojsbinding_ZynGameAnalyticsMgr(JSContext* cx, JS::Handle
       JSB_NATIVE("sharedAnalyticsMgr", js_extendtojsbinding_ZynGameAnalyticsMgr_sharedAnalyticsMgr, 0),
       JSB_NATIVE("purgeSharedAnalyticsMgr", js_extendtojsbinding_ZynGameAnalyticsMgr_purgeSharedAnalyticsMgr, 0),
       JS_FS_END};
-  // The retiring or dying manager's script object answers "Invalid Native Object" from then on.
-  ZynGameAnalyticsMgr::setDestroyListener(&jsb::unlinkNative<ZynGameAnalyticsMgr>);
   if (!jsb::registerNamedClass<Mgr>(cx, ns, kSpec, js_extendtojsbinding_ZynGameAnalyticsMgr_constructor,
                                   methods, statics, js_extendtojsbinding_ZynGameAnalyticsMgr_finalize,
                                   &jsb_ZynGameAnalyticsMgr_class, &jsb_ZynGameAnalyticsMgr_prototype))

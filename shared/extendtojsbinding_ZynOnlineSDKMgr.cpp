@@ -74,8 +74,6 @@ void js_register_extendtojsbinding_ZynOnlineSDKMgr(JSContext* cx, JS::HandleObje
       JSB_NATIVE("sharedOnlineSDKMgr", js_extendtojsbinding_ZynOnlineSDKMgr_sharedOnlineSDKMgr, 0),
       JSB_NATIVE("purgeSharedOnlineSDKMgr", js_extendtojsbinding_ZynOnlineSDKMgr_purgeSharedOnlineSDKMgr, 0),
       JS_FS_END};
-  // The retiring or dying manager's script object answers "Invalid Native Object" from then on.
-  ZynOnlineSDKMgr::setDestroyListener(&jsb::unlinkNative<ZynOnlineSDKMgr>);
   if (!jsb::registerNamedClass<Mgr>(cx, ns, kSpec, js_extendtojsbinding_ZynOnlineSDKMgr_constructor,
                                   methods, statics, js_extendtojsbinding_ZynOnlineSDKMgr_finalize,
                                   &jsb_ZynOnlineSDKMgr_class, &jsb_ZynOnlineSDKMgr_prototype))

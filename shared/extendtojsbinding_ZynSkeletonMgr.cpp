@@ -50,7 +50,6 @@ void js_register_extendtojsbinding_ZynSkeletonMgr(JSContext* cx, JS::HandleObjec
       JSB_NATIVE("setLayerAndChildTouchPriority", js_extendtojsbinding_ZynSkeletonMgr_setLayerAndChildTouchPriority, 2),
       JSB_NATIVE("purgeSharedSkeletonMgr", js_extendtojsbinding_ZynSkeletonMgr_purgeSharedSkeletonMgr, 0),
       JS_FS_END};
-  ZynSkeletonMgr::setDestroyListener(&jsb::unlinkNative<ZynSkeletonMgr>);
   if (!jsb::registerNamedClass<ZynSkeletonMgr>(cx, ns, kZynSkeletonMgrSpec, js_extendtojsbinding_ZynSkeletonMgr_constructor,
                                   methods, statics, js_extendtojsbinding_ZynSkeletonMgr_finalize,
                                   &jsb_ZynSkeletonMgr_class, &jsb_ZynSkeletonMgr_prototype))

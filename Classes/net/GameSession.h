@@ -23,6 +23,7 @@
 // Thread safety: none; everything runs on the GL thread.
 #pragma once
 
+#include "Classes/net/CommonFnArgs.h"
 #include "Classes/net/DestroyGuard.h"
 #include "Classes/net/PacketBuff.h"
 #include "Classes/net/PacketQueue.h"

@@ -65,23 +65,32 @@ class PlatformManager : public engine::Ref {
   // stored, -1 when the slot is empty), "WEB_PIC_FILE_PATH_n" (relative to the writable
   // directory), "WEB_PIC_CLICK_URL_n" and "WEB_PIC_URL_n".
   static constexpr int kWebPicSlots = 10;
-  // A stored picture's path is shorter than this.
-  static constexpr size_t kWebPicMaxPathBytes = 255;
+  // The most bytes a notice picture's answer may bring.
+  static constexpr size_t kWebPicMaxBodyBytes = size_t(8) << 20;
+  // The largest width or height of a notice picture that is stored (a cell is 480 x 280 points).
+  static constexpr int kWebPicMaxSide = 2048;
 
   // Notice `index` of a list of `count` notices (`count` 0: every slot becomes empty). Slots from
-  // `count` up become empty; the picture is fetched when its address, its click address or its
-  // file changed since it was last stored. An index outside the slots, a negative count or a path
-  // that isStorablePicturePath refuses is ignored with a log line. GL thread.
+  // `count` up become empty and are withdrawn; the picture is fetched when its address, its click
+  // address or its file changed since it was last stored. An index outside the slots, a negative
+  // count or a path that isStorablePicturePath refuses is ignored with a log line. GL thread.
   static void downloadWebViewPic(std::string url, std::string filePath, std::string clickUrl, int index, int count);
-  // The picture request's handler: stores a successful answer (written to a temporary file,
-  // then renamed into place) and its slot's keys, unless the slot has since been given another
-  // address. Failures change nothing. GL thread.
+  // The picture request's handler: stores a successful answer that decodes as a PNG or JPEG of
+  // at most kWebPicMaxSide pixels a side (through a temporary file renamed into place) and its
+  // slot's keys, unless the current list no longer holds the slot or has given it another
+  // address, or the path is refused now. Failures change nothing; refusals
+  // write one log line. GL thread.
   void onDownloadWebViewPicCallBack(engine::HttpClient* node, engine::HttpResponse* response);
-  // A notice picture may be stored under `path` only when it is relative, shorter than 255
-  // bytes, without "..", backslashes or NUL bytes, and names no file the package ships, no script
-  // (".js", ".jsc"), and neither the updater's manifests nor the key-value store's file. `why`
-  // gets the reason of a refusal.
-  static bool isStorablePicturePath(const std::string& path, std::string* why = nullptr);
+  // A notice picture may be stored under `path`, and a stored path may be read back, only when
+  // the writable directory's rule lets it through (ZynWritablePath::MayWrite: a plain relative
+  // name, short enough, no link, not the updater's manifests nor the settings store, no leading
+  // folder that is a file) and no lookup could find the picture instead of another file: for the
+  // path and each of its leading folders, no name whose lookup could find it there (through any
+  // search path and resolution folder, ZynWritablePath::LookupNamesOf) is a script (".js",
+  // ".jsc"), a manifest ("downres.md5", "downresbak.md5", "upgrade/add.cfg"), the settings store,
+  // a name the updater's downloaded-files manifest lists, or a name a lookup already finds another
+  // file for (a packaged file). `why` gets the reason of a refusal, `plain` the plain form.
+  static bool isStorablePicturePath(const std::string& path, std::string* why = nullptr, std::string* plain = nullptr);
 
   // -- Error reports (PlatformManagerReports.cpp) ------------------------------------------------
   // Every engine-side report (the director's exceptionLogHook).

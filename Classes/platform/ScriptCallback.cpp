@@ -1,9 +1,8 @@
 #include "Classes/platform/ScriptCallback.h"
 
 #include "engine/script/ScriptCall.h"
+#include "engine/script/ScriptConversions.h"
 #include "engine/script/ScriptHost.h"
-
-#include <js/String.h>
 
 namespace scriptcallback {
 
@@ -13,8 +12,13 @@ Args& Args::integer(int v) {
 }
 
 Args& Args::text(const std::string& v) {
-  JSString* s = JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(v.data(), v.size()));
-  (void)values.append(s ? JS::StringValue(s) : JS::NullValue());
+  // The binding layer's UTF-8 conversion: bytes that are not UTF-8 become U+FFFD.
+  JS::RootedValue s(cx);
+  if (!engine::jsb::string_to_jsstring(cx, v, &s)) {
+    JS_ClearPendingException(cx);  // out of memory: the argument is null
+    s.setNull();
+  }
+  (void)values.append(s);
   return *this;
 }
 
@@ -24,14 +28,5 @@ Args& Args::value(JS::HandleValue v) {
 }
 
 JSContext* context() { return engine::ScriptHost::getInstance()->getGlobalContext(); }
-
-bool callWith(const char* name, Args& args) {
-  engine::ScriptHost* host = engine::ScriptHost::getInstance();
-  JSContext* cx = host->getGlobalContext();
-  if (!cx) return false;
-  JS::RootedObject global(cx, host->getGlobalObject());
-  JS::RootedValue ignored(cx);
-  return engine::jsb::callFunctionIfDefined(cx, global, name, args.values, &ignored) != engine::jsb::CallResult::NotDefined;
-}
 
 }  // namespace scriptcallback

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "engine/script/ScriptCall.h"
+
 namespace scriptcallback {
 
 // Argument builders for call(): each appends one script value.
@@ -23,20 +25,23 @@ struct Args {
 };
 
 // Calls the global function `name` with arguments built by `build(args)`; answers whether it was
-// called. `build` runs only when the host runs.
+// called. `build` runs only when the function is defined (engine/script/ScriptCall's global
+// callback rule).
 template <typename Build>
 bool call(const char* name, Build&& build);
 
-bool callWith(const char* name, Args& args);
 JSContext* context();
 
 template <typename Build>
 bool call(const char* name, Build&& build) {
-  JSContext* cx = context();
-  if (!cx) return false;
-  Args args(cx);
-  build(args);
-  return callWith(name, args);
+  return engine::jsb::callGlobalCallback(name, engine::jsb::OnError::Report,
+                                         [&build](JSContext* cx, JS::RootedValueVector& values) {
+                                           Args args(cx);
+                                           build(args);
+                                           for (const JS::Value& v : args.values)
+                                             if (!values.append(v)) return false;
+                                           return true;
+                                         }) != engine::jsb::CallResult::NotDefined;
 }
 
 }  // namespace scriptcallback

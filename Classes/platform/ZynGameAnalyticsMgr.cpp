@@ -4,6 +4,7 @@
 #include "Classes/platform/ScriptCallback.h"
 #include "engine/base/Log.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/base/ScriptEngineManager.h"
 
 #include <js/PropertyAndElement.h>
 #include <js/Array.h>
@@ -12,7 +13,6 @@
 #include <set>
 
 ZynGameAnalyticsMgr* ZynGameAnalyticsMgr::ms_pSharedAnalytics = nullptr;
-ZynGameAnalyticsMgr::DestroyListener ZynGameAnalyticsMgr::ms_pfnDestroyListener = nullptr;
 
 namespace {
 
@@ -32,7 +32,8 @@ constexpr size_t kMaxFriends = 15;
 
 ZynGameAnalyticsMgr::~ZynGameAnalyticsMgr() {
   StopAnalyticsSystem();
-  if (ms_pfnDestroyListener) ms_pfnDestroyListener(this);
+  // A script object made for this manager answers "Invalid Native Object" from now on.
+  engine::ScriptEngineManager::plainObjectDestroyed(this);
 }
 
 ZynGameAnalyticsMgr* ZynGameAnalyticsMgr::sharedAnalyticsMgr() {

@@ -57,15 +57,10 @@ class ZynGameAnalyticsMgr {
 
   const std::vector<TorviAnalytics*>& backEnds() const { return m_vecAnalytics; }
 
-  // Called from every manager's destructor with the dying manager, so the script binding can
-  // unlink a script object that refers to it (it then answers "Invalid Native Object").
-  using DestroyListener = void (*)(ZynGameAnalyticsMgr* dying);
-  static void setDestroyListener(DestroyListener listener) { ms_pfnDestroyListener = listener; }
 
  private:
   TorviAnalytics* first() const { return m_vecAnalytics.empty() ? nullptr : m_vecAnalytics.front(); }
 
   std::vector<TorviAnalytics*> m_vecAnalytics;
   static ZynGameAnalyticsMgr* ms_pSharedAnalytics;
-  static DestroyListener ms_pfnDestroyListener;
 };

@@ -5,9 +5,9 @@
 #include "Classes/platform/PlatformFunctions.h"
 #include "Classes/platform/ScriptCallback.h"
 #include "engine/base/Log.h"
+#include "engine/base/ScriptEngineManager.h"
 
 ZynOnlineSDKMgr* ZynOnlineSDKMgr::ms_pSharedOnlineSDK = nullptr;
-ZynOnlineSDKMgr::DestroyListener ZynOnlineSDKMgr::ms_pfnDestroyListener = nullptr;
 
 namespace {
 
@@ -29,7 +29,8 @@ ZynOnlineSDKMgr::ZynOnlineSDKMgr() {
 
 ZynOnlineSDKMgr::~ZynOnlineSDKMgr() {
   StopOnlineSDKSystem();
-  if (ms_pfnDestroyListener) ms_pfnDestroyListener(this);
+  // A script object made for this manager answers "Invalid Native Object" from now on.
+  engine::ScriptEngineManager::plainObjectDestroyed(this);
 }
 
 ZynOnlineSDKMgr* ZynOnlineSDKMgr::sharedOnlineSDKMgr() {

@@ -53,14 +53,9 @@ class ZynOnlineSDKMgr {
   // "OnMSGOnlineSDKHandle"(kind, result), when the scripts define it.
   void SendOnlineSDKMSG(int kind, int result);
 
-  // Called from every manager's destructor with the dying manager, so the script binding can
-  // unlink a script object that refers to it (it then answers "Invalid Native Object").
-  using DestroyListener = void (*)(ZynOnlineSDKMgr* dying);
-  static void setDestroyListener(DestroyListener listener) { ms_pfnDestroyListener = listener; }
 
  private:
   TorviOnlineSDK* m_pOnlineSDK = nullptr;
   std::map<std::string, std::string> m_mapValues;
   static ZynOnlineSDKMgr* ms_pSharedOnlineSDK;
-  static DestroyListener ms_pfnDestroyListener;
 };

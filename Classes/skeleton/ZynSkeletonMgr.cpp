@@ -4,17 +4,18 @@
 #include "engine/2d/Layer.h"
 #include "engine/2d/Node.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/base/ScriptEngineManager.h"
 
 #include <climits>
 #include <cstdio>
 
 ZynSkeletonMgr* ZynSkeletonMgr::ms_pSharedSkeleton = nullptr;
-ZynSkeletonMgr::DestroyListener ZynSkeletonMgr::ms_pfnDestroyListener = nullptr;
 
 ZynSkeletonMgr::ZynSkeletonMgr() : m_pEmptyConfig(std::make_shared<_VexaSkeletonConfig>()) {}
 
 ZynSkeletonMgr::~ZynSkeletonMgr() {
-  if (ms_pfnDestroyListener) ms_pfnDestroyListener(this);
+  // A script object made for this manager answers "Invalid Native Object" from now on.
+  engine::ScriptEngineManager::plainObjectDestroyed(this);
 }
 
 ZynSkeletonMgr* ZynSkeletonMgr::sharedSkeletonMgr() {

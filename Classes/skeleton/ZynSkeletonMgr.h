@@ -67,10 +67,6 @@ class ZynSkeletonMgr {
   // `priority` is still re-registered with the touch dispatcher. Null does nothing.
   static void setLayerAndChildTouchPriority(engine::Node* node, int priority);
 
-  // Called from every manager's destructor with the dying manager, so the script binding can
-  // unlink a script object that refers to it (the shared one is destroyed by the purge).
-  using DestroyListener = void (*)(ZynSkeletonMgr* dying);
-  static void setDestroyListener(DestroyListener listener) { ms_pfnDestroyListener = listener; }
 
  private:
   // Entries never move; each configuration is shared with the clips showing it.
@@ -80,5 +76,4 @@ class ZynSkeletonMgr {
   std::shared_ptr<_VexaSkeletonConfig> m_pEmptyConfig;
 
   static ZynSkeletonMgr* ms_pSharedSkeleton;
-  static DestroyListener ms_pfnDestroyListener;
 };

@@ -12,9 +12,9 @@
 #include "engine/network/HttpResponse.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/base/ScriptEngineManager.h"
 
 ZynAssetsMgr* ZynAssetsMgr::s_pAssetsMgr = nullptr;
-ZynAssetsMgr::DestroyListener ZynAssetsMgr::ms_pfnDestroyListener = nullptr;
 
 namespace {
 
@@ -63,7 +63,7 @@ void ZynAssetsMgr::DestroyInstance() {
   // dropped; retired, it answers none of them. Its script object is unlinked now, so calls
   // through it answer "Invalid Native Object" at once, whoever destroyed the instance.
   old->m_bRetired = true;
-  if (ms_pfnDestroyListener) ms_pfnDestroyListener(old);
+  engine::ScriptEngineManager::nativeObjectDestroyed(old);
   old->release();
 }
 

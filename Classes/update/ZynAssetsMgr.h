@@ -93,10 +93,6 @@ class ZynAssetsMgr : public engine::Ref {
   // late completion acts on it, tells the destroy listener (the script binding unlinks its
   // script object), releases it and forgets it; the next GetInstance makes a new one.
   static void DestroyInstance();
-  // Called by DestroyInstance with the retiring instance, before its reference is released (a
-  // completion on its way may keep it a moment longer; its script object must not).
-  using DestroyListener = void (*)(ZynAssetsMgr* retiring);
-  static void setDestroyListener(DestroyListener listener) { ms_pfnDestroyListener = listener; }
 
   // The start-up checks: completes a pending manifest replacement, runs the first-start work of
   // a new application version, reads the current version. Leaves the state idle, code 0.
@@ -177,7 +173,6 @@ class ZynAssetsMgr : public engine::Ref {
   static std::string WritablePath();
 
   static ZynAssetsMgr* s_pAssetsMgr;
-  static DestroyListener ms_pfnDestroyListener;
 
   std::string m_strCurVersion;
   std::string m_strTargetVersion;

@@ -7,12 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
-#include <utility>
 
 #include "Classes/common/ZynFilePlatform.h"
+#include "Classes/common/ZynWritablePath.h"
 #include "engine/base/Log.h"
-#include "engine/platform/UserDefault.h"
 
 namespace {
 
@@ -44,38 +42,17 @@ void syncParentDir(const std::string& path) {
 // Names
 //----------------------------------------------------------------------------------------------
 bool ZynUpdateFiles::IsStorableName(const std::string& name, const std::string& writableDir) {
-  if (name.empty() || name[0] == '/') return false;
-  if (name.find('\0') != std::string::npos || name.find('\\') != std::string::npos) return false;
-  if (name.find("..") != std::string::npos) return false;
-  if (writableDir.size() + name.size() > kMaxPathBytes) return false;
-
-  // The same file may be named with "./" or doubled separators; compare the plain form.
-  std::string plain;
-  size_t i = 0;
-  while (i <= name.size()) {
-    size_t j = name.find('/', i);
-    if (j == std::string::npos) j = name.size();
-    const std::string_view part(name.data() + i, j - i);
-    if (!part.empty() && part != ".") {
-      if (!plain.empty()) plain += '/';
-      plain.append(part);
-    }
-    i = j + 1;
-  }
-  if (plain.empty()) return false;
-  if (plain == "downres.md5" || plain == "downresbak.md5") return false;
-  const std::string store = engine::UserDefault::kFileName;
-  if (plain.compare(0, store.size(), store) == 0) return false;  // the store and its side files
-  return true;
+  return ZynWritablePath::MayWrite(writableDir, name);
 }
 
 //----------------------------------------------------------------------------------------------
 // Writing
 //----------------------------------------------------------------------------------------------
-std::string ZynUpdateFiles::TempPathFor(const std::string& path) { return path + " .part"; }
+std::string ZynUpdateFiles::TempPathFor(const std::string& path) { return ZynWritablePath::TempPathFor(path); }
 
 bool ZynUpdateFiles::WriteSynced(const std::string& path, const char* data, size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Never through a link put in the file's place.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   bool ok = writeAll(fd, data, size) && ::fsync(fd) == 0;
   if (::close(fd) != 0) ok = false;
@@ -84,18 +61,11 @@ bool ZynUpdateFiles::WriteSynced(const std::string& path, const char* data, size
 }
 
 bool ZynUpdateFiles::StoreFile(const std::string& path, const char* data, size_t size) {
-  const std::string temp = TempPathFor(path);
-  if (!WriteSynced(temp, data, size)) return false;
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  syncParentDir(path);
-  return true;
+  return ZynWritablePath::Store(path, data, size);
 }
 
 bool ZynUpdateFiles::AppendRecord(const std::string& path, const char* data, size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   struct stat st {};
   const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
@@ -129,56 +99,6 @@ bool ZynUpdateFiles::RenameFile(const std::string& from, const std::string& to) 
 
 bool ZynUpdateFiles::IsFileExist(const std::string& path) { return ZynFilePlatform::IsFileExist(path.c_str()); }
 
-//----------------------------------------------------------------------------------------------
-// Stores in pieces
-//----------------------------------------------------------------------------------------------
-ZynUpdateFiles::StoreStream::StoreStream(std::string path) : m_strPath(std::move(path)), m_strTemp(TempPathFor(m_strPath)) {
-  // The temporary file as WriteSynced makes it.
-  m_fd = ::open(m_strTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-}
-
-ZynUpdateFiles::StoreStream::~StoreStream() { Abandon(); }
-
-void ZynUpdateFiles::StoreStream::Abandon() {
-  if (m_fd < 0) return;
-  ::close(m_fd);
-  m_fd = -1;
-  ::unlink(m_strTemp.c_str());
-}
-
-bool ZynUpdateFiles::StoreStream::Append(const char* data, size_t size) {
-  if (m_fd < 0 || m_bFailed) return false;
-  if (!writeAll(m_fd, data, size)) {
-    m_bFailed = true;
-    return false;
-  }
-  m_uWritten += size;
-#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
-  // Starts writing the bytes so far to the device without waiting, so the sync of the commit
-  // waits only for the last of them instead of the whole file.
-  if (m_uWritten - m_uFlushStarted >= kFlushStep) {
-    ::sync_file_range(m_fd, static_cast<off_t>(m_uFlushStarted), static_cast<off_t>(m_uWritten - m_uFlushStarted),
-                      SYNC_FILE_RANGE_WRITE);
-    m_uFlushStarted = m_uWritten;
-  }
-#endif
-  return true;
-}
-
-bool ZynUpdateFiles::StoreStream::Commit() {
-  if (m_fd < 0 || m_bFailed || ::fsync(m_fd) != 0) {
-    Abandon();
-    return false;
-  }
-  const int fd = m_fd;
-  m_fd = -1;
-  if (::close(fd) != 0 || ::rename(m_strTemp.c_str(), m_strPath.c_str()) != 0) {
-    ::unlink(m_strTemp.c_str());
-    return false;
-  }
-  syncParentDir(m_strPath);
-  return true;
-}
-
-static_assert(ZynUpdateFiles::kMaxPathBytes + 1 == ZynFilePlatform::kMakeAllDirBufferSize,
+static_assert(ZynUpdateFiles::kMaxPathBytes == ZynWritablePath::kMaxFullPathBytes &&
+                  ZynUpdateFiles::kMaxPathBytes + 1 == ZynFilePlatform::kMakeAllDirBufferSize,
               "stored names must fit the path helpers' working copy");

@@ -10,6 +10,8 @@
 // Thread safety: stateless; the updater calls these on the GL thread.
 #pragma once
 
+#include "Classes/common/ZynWritablePath.h"
+
 #include <cstddef>
 #include <string>
 
@@ -20,15 +22,18 @@ class ZynUpdateFiles {
   static constexpr size_t kMaxPathBytes = 255;
 
   // True when `name`, a relative name from a server list or a script, may be stored at
-  // `writableDir` + name: not empty, not absolute, without "..", a backslash or a NUL, the whole
-  // path within kMaxPathBytes, and not one of the updater's own files ("downres.md5",
-  // "downresbak.md5") or the key-value store's ("UserDefault.xml" and its side files).
+  // `writableDir` + name: ZynWritablePath's rule for the writable directory (a plain relative
+  // name, within kMaxPathBytes, no link below the writable directory, not one of the updater's
+  // own files "downres.md5", "downresbak.md5" nor the key-value store's "UserDefault.xml" and its
+  // side files). The updater may store packaged names, scripts and "lyt/" files.
   static bool IsStorableName(const std::string& name, const std::string& writableDir);
 
   // The file at `path` with exactly these bytes, through a synced temporary file renamed over
-  // it. False (the old file untouched, no temporary left) when any step fails.
+  // it (ZynWritablePath::Store). False (the old file untouched, no temporary left) when any
+  // step fails.
   static bool StoreFile(const std::string& path, const char* data, size_t size);
-  // Writes `path` itself (created or truncated), checks every write and the close and syncs it.
+  // Writes `path` itself (created or truncated, never through a link), checks every write and
+  // the close and syncs it.
   // False when any step fails; a partly written file is removed again.
   static bool WriteSynced(const std::string& path, const char* data, size_t size);
   // Appends the bytes in one write; a short append is truncated away. False when the file could
@@ -43,40 +48,10 @@ class ZynUpdateFiles {
   static bool RenameFile(const std::string& from, const std::string& to);
   static bool IsFileExist(const std::string& path);
 
-  // Name of the temporary file that StoreFile writes for `path`. It holds a space, which no
-  // name of a whitespace-separated manifest can, so it never collides with a listed file.
+  // Name of the temporary file that StoreFile writes for `path`. It holds a backslash, which no
+  // storable name can, so it never collides with a listed file.
   static std::string TempPathFor(const std::string& path);
 
-  // StoreFile for bytes that come in pieces (a download written as it arrives): the same
-  // temporary file, written piece by piece, then synced and renamed over the target by Commit.
-  // A stream that fails or goes away without Commit removes its temporary file, so the old file
-  // (or none) stays and no partial one. Append and Commit may run on different threads, one
-  // after the other.
-  class StoreStream {
-   public:
-    explicit StoreStream(std::string path);
-    ~StoreStream();
-    StoreStream(const StoreStream&) = delete;
-    StoreStream& operator=(const StoreStream&) = delete;
-
-    // False when the temporary file could not be made.
-    bool IsOpen() const { return m_fd >= 0; }
-    // False (and every later Append and Commit too) when a write fails.
-    bool Append(const char* data, size_t size);
-    // Syncs, closes and renames the temporary file over the target; false (the temporary file
-    // removed) when any step fails. Once only.
-    bool Commit();
-
-   private:
-    void Abandon();
-
-    static constexpr size_t kFlushStep = size_t(4) << 20;
-
-    std::string m_strPath;
-    std::string m_strTemp;
-    int m_fd = -1;
-    bool m_bFailed = false;
-    size_t m_uWritten = 0;
-    size_t m_uFlushStarted = 0;  // bytes whose writing to the device has been started
-  };
+  // StoreFile for bytes that come in pieces (a download written as it arrives).
+  using StoreStream = ZynWritablePath::Stream;
 };

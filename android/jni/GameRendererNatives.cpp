@@ -56,17 +56,6 @@ void dispatchTouch(int phase, jint id, jfloat px, jfloat py) {
   }
 }
 
-// The script engine belongs to the GL thread: when that thread ends (the host's run is over),
-// the script host goes down with it, on it, before the process exit handlers run elsewhere.
-struct GlThreadEnd {
-  ~GlThreadEnd() { engine::ScriptHost::getInstance()->shutdown(); }
-};
-
-void noteGlThread() {
-  thread_local GlThreadEnd end;
-  (void)end;
-}
-
 // [SECTION] record of audio calls
 // The host's record file takes one line per audio call, from whichever thread made it (Java
 // threads pause and resume music), so the class and method are resolved once, when recording
@@ -156,7 +145,6 @@ JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeInit(JNI
     director->setGLDefaultValues();
     return;
   }
-  noteGlThread();
   GLView::getInstance()->setFrameSize(static_cast<float>(width), static_cast<float>(height));
   new GameApplication();  // the shared application for the rest of the process
   engine::Application::getInstance()->run();
@@ -167,6 +155,19 @@ JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeRender(J
   Director* director = Director::getInstance();
   director->mainLoop();
   if (director->hasEnded()) requestTermination();
+}
+
+// The GL thread's last call, before the thread ends; the host exits the process only after it
+// returned. The script engine belongs to this thread and must be gone before the exit handlers
+// run on another thread (they destroy the engine's static locks). In this order: the director
+// ends (its scenes exit and are released, with their script callbacks), the binding layer's
+// roots are cleared and the script context is destroyed, then the script engine shuts down,
+// once. The application object and the managers stay: they live as long as the process.
+JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeEnd(JNIEnv*, jclass) {
+  Director* director = Director::getInstance();
+  director->end();
+  director->mainLoop(0.0f);  // carries the end out at once
+  engine::ScriptHost::getInstance()->shutdownForExit();
 }
 
 JNIEXPORT void JNICALL Java_com_korvel_platform_host_GameRenderer_nativeOnPause(JNIEnv*, jobject) {

@@ -50,6 +50,10 @@ inline bool isUsableDistance(float distance) {
   return std::isfinite(distance) && distance != 0.0f;
 }
 
+// A cell width the carousel can place: finite and not negative (NaN and infinite widths would
+// put every cell in sight).
+inline bool isUsableWidth(float width) { return std::isfinite(width) && width >= 0.0f; }
+
 // The vertical anchor of the cells for an adapter's anchor mode: 2 bottom (0), 3 top (1),
 // anything else centre (0.5).
 inline float anchorYForMode(int32_t mode) {

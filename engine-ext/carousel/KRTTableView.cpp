@@ -75,8 +75,11 @@ KRTTableView::~KRTTableView() {
   // The glide's end call holds this carousel: it must never run once the carousel is gone, even
   // when someone else keeps the container.
   unschedule(kGlideKey);
-  if (m_pScrollView && m_pScrollView->getContainer())
-    m_pScrollView->getContainer()->stopActionByTag(kGlideActionTag);
+  if (m_pScrollView) {
+    if (m_pScrollView->getContainer()) m_pScrollView->getContainer()->stopActionByTag(kGlideActionTag);
+    // A script may still hold the scroll view: it must not call a carousel that is gone.
+    if (m_pScrollView->getDelegate() == this) m_pScrollView->setDelegate(nullptr);
+  }
   m_pTrackedLayer.reset();
   m_pTouchedCell.reset();
   m_vecUsedCells.clear();
@@ -104,22 +107,23 @@ void KRTTableView::initData() {
   if (m_pScrollView) {
     // Initialised again: the old row goes with its scroll view.
     forgetTouchTargetsIn(nullptr);
-    stopScrolling();
-    m_pScrollView->removeFromParentAndCleanup(true);
-    m_pScrollView = nullptr;
+    stopGlide();
+    if (m_pScrollView->getDelegate() == this) m_pScrollView->setDelegate(nullptr);
+    if (m_pScrollView->getParent() == this) m_pScrollView->removeFromParentAndCleanup(true);
+    m_pScrollView.reset();
   }
   m_vecUsedCells.clear();
   m_vecFreeCells.clear();
   m_vecIndexes.clear();
   m_obFirstCellPos = Vec2(m_obViewSize.width * 0.5f, m_obViewSize.height * 0.5f);
 
-  m_pScrollView = ScrollView::create(m_obViewSize, nullptr);
+  m_pScrollView.reset(ScrollView::create(m_obViewSize, nullptr));
   m_pScrollView->setAnchorPoint(Vec2(0, 0));
   m_pScrollView->setContentOffset(Vec2(0, 0), false);
   m_pScrollView->setTouchEnabled(false);
   m_pScrollView->setDelegate(this);
   m_pScrollView->setDirection(ScrollViewDirection::Horizontal);
-  addChild(m_pScrollView, 1);
+  addChild(m_pScrollView.get(), 1);
   reloadData();
 }
 
@@ -130,9 +134,24 @@ void KRTTableView::setDelegate(KRTTableViewAdapter* adapter) {
 }
 
 bool KRTTableView::requireView(const char* operation) const {
-  if (m_pScrollView && m_pAdapter) return true;
-  log("KRTTableView::%s: the carousel has no view yet (create it with an adapter)", operation);
-  return false;
+  if (!m_pScrollView || !m_pAdapter) {
+    log("KRTTableView::%s: the carousel has no view yet (create it with an adapter)", operation);
+    return false;
+  }
+  if (m_pScrollView->getParent() != this) {
+    log("KRTTableView::%s: the carousel's scroll view has been taken away; it does nothing", operation);
+    return false;
+  }
+  return true;
+}
+
+bool KRTTableView::hasView() const {
+  return m_pScrollView && m_pAdapter && m_pScrollView->getParent() == this;
+}
+
+void KRTTableView::stopGlide() {
+  unschedule(kGlideKey);
+  if (m_pScrollView) m_pScrollView->getContainer()->stopActionByTag(kGlideActionTag);
 }
 
 void KRTTableView::onEnter() {
@@ -188,7 +207,15 @@ void KRTTableView::enterUnusableDistance() {
 
 void KRTTableView::_updataXXXXX() {
   if (!m_pScrollView || !m_pAdapter) return;
+  if (!hasView()) {
+    // The scroll view was taken away (a script removed the carousel's children): no glide goes
+    // on over it.
+    stopGlide();
+    requireView("update");
+    return;
+  }
   RefPtr<KRTTableView> keep(this);
+  const unsigned int layout = m_uLayoutCount;
   unsigned int count = cellCount();
   float width = m_obViewSize.width;
   Vec2 offset = m_pScrollView->getContentOffset();
@@ -208,12 +235,17 @@ void KRTTableView::_updataXXXXX() {
     }
     askedDistance = true;
     float x = firstX + distance * static_cast<float>(i);
-    if (x + w * 0.5f < left || x - w * 0.5f > right) {
+    // A width that is negative or not finite places the cell nowhere: it is out of sight.
+    bool usableWidth = carousel::isUsableWidth(w);
+    if (!usableWidth) logUnusableWidth(i, w);
+    if (!usableWidth || x + w * 0.5f < left || x - w * 0.5f > right) {
       if (mayBeShown(m_vecIndexes, i))
-        if (TableViewCell* cell = cellAtIdx(i)) _moveCellOutOfSight(cell);
+        if (TableViewCell* cell = shownCellAt(i)) _moveCellOutOfSight(cell);
     } else if (!containsIndex(m_vecIndexes, i)) {
       updateCellAtIndex(i);
       if (m_bDistanceUnusable) return;
+      // The adapter reloaded from inside its call: that reload laid the row out anew.
+      if (layout != m_uLayoutCount || !hasView()) return;
     }
   }
   for (size_t k = 0; k < m_vecUsedCells.size(); ++k) {
@@ -222,6 +254,14 @@ void KRTTableView::_updataXXXXX() {
     askedDistance = true;
   }
   if (askedDistance) m_bDistanceUnusable = false;
+}
+
+void KRTTableView::logUnusableWidth(unsigned int index, float width) {
+  if (m_bWidthLogged) return;
+  m_bWidthLogged = true;
+  log("KRTTableView: the adapter's width %g of cell %u is negative or not finite; such cells are not "
+      "shown",
+      static_cast<double>(width), index);
 }
 
 bool KRTTableView::rescaleCell(TableViewCell* cell) {
@@ -249,6 +289,9 @@ bool KRTTableView::_setIndxForCell(unsigned int index, TableViewCell* cell) {
 void KRTTableView::reloadData() {
   if (!requireView("reloadData")) return;
   RefPtr<KRTTableView> keep(this);
+  // A glide under way would add the rest of its move to the new row.
+  stopGlide();
+  ++m_uLayoutCount;
   forgetTouchTargetsIn(nullptr);
   while (!m_vecUsedCells.empty()) {
     RefPtr<TableViewCell> cell = m_vecUsedCells.front();
@@ -269,11 +312,24 @@ void KRTTableView::updateCellAtIndex(unsigned int index) {
     cancelTrackedMenu(nullptr, nullptr);
     m_pTrackedLayer.reset();
   }
-  if (TableViewCell* shown = cellAtIdx(index)) _moveCellOutOfSight(shown);
+  if (TableViewCell* shown = shownCellAt(index)) _moveCellOutOfSight(shown);
 
+  const unsigned int layout = m_uLayoutCount;
   RefPtr<TableViewCell> cell(m_pAdapter->tableCellAtIndex(this, index));
   if (!cell) {
     m_bBroken = true;
+    return;
+  }
+  // The adapter reloaded or showed a cell at this index from inside its call: what that inner
+  // call laid out stands, and the cell answered here only waits for reuse. A cell is never shown
+  // twice at one index.
+  if (layout != m_uLayoutCount || shownCellAt(index) || !hasView()) {
+    if (findCell(m_vecUsedCells, cell.get()) == m_vecUsedCells.end() &&
+        findCell(m_vecFreeCells, cell.get()) == m_vecFreeCells.end()) {
+      if (cell->getParent() && m_pScrollView && cell->getParent() == m_pScrollView->getContainer())
+        cell->removeFromParentAndCleanup(true);
+      m_vecFreeCells.push_back(cell);
+    }
     return;
   }
   // A cell the adapter answers again (shown at another index, or waiting in the free-cell list)
@@ -317,6 +373,16 @@ void KRTTableView::_moveCellOutOfSight(TableViewCell* cellIn) {
 }
 
 TableViewCell* KRTTableView::cellAtIdx(unsigned int index) const {
+  if (!requireView("cellAtIdx")) return nullptr;
+  return shownCellAt(index);
+}
+
+int32_t KRTTableView::getSelectCellIdx() const {
+  if (!requireView("getSelectCellIdx")) return m_nSelectedIndex;
+  return m_nSelectedIndex;
+}
+
+TableViewCell* KRTTableView::shownCellAt(unsigned int index) const {
   if (!containsIndex(m_vecIndexes, index)) return nullptr;
   auto at = std::lower_bound(
       m_vecUsedCells.begin(), m_vecUsedCells.end(), index,
@@ -325,6 +391,7 @@ TableViewCell* KRTTableView::cellAtIdx(unsigned int index) const {
 }
 
 TableViewCell* KRTTableView::dequeueCell() {
+  if (!requireView("dequeueCell")) return nullptr;
   if (m_vecFreeCells.empty()) return nullptr;
   TableViewCell* cell = m_vecFreeCells.front().get();
   cell->retain();
@@ -356,8 +423,8 @@ int32_t KRTTableView::getCurCellIndex() {
 void KRTTableView::setChangeSelectIdx() {
   int32_t current = getCurCellIndex();
   if (m_bDistanceUnusable || current == m_nSelectedIndex) return;
-  TableViewCell* previous = m_nSelectedIndex >= 0 ? cellAtIdx(static_cast<unsigned>(m_nSelectedIndex)) : nullptr;
-  TableViewCell* next = current >= 0 ? cellAtIdx(static_cast<unsigned>(current)) : nullptr;
+  TableViewCell* previous = m_nSelectedIndex >= 0 ? shownCellAt(static_cast<unsigned>(m_nSelectedIndex)) : nullptr;
+  TableViewCell* next = current >= 0 ? shownCellAt(static_cast<unsigned>(current)) : nullptr;
   m_nSelectedIndex = current;
   m_pAdapter->tableCellSelectChange(previous, next);
 }
@@ -396,16 +463,18 @@ bool KRTTableView::isGliding() const {
 }
 
 void KRTTableView::stopScrolling() {
-  if (!requireView("stopScrolling")) return;
-  unschedule(kGlideKey);
-  m_pScrollView->getContainer()->stopActionByTag(kGlideActionTag);
+  if (!requireView("stopScrolling")) {
+    stopGlide();
+    return;
+  }
+  stopGlide();
   _updataXXXXX();
 }
 
 void KRTTableView::scrollViewEnd_callBack() {
   RefPtr<KRTTableView> keep(this);
   stopScrolling();
-  setChangeSelectIdx();
+  if (hasView()) setChangeSelectIdx();
 }
 
 void KRTTableView::deaccelerateScrolling(float dt) { _updataXXXXX(); }
@@ -462,8 +531,13 @@ void KRTTableView::forgetTouchTargetsIn(TableViewCell* cell) {
   if (m_pTouchedCell && (!cell || m_pTouchedCell.get() == cell)) m_pTouchedCell.reset();
 }
 
+bool KRTTableView::isHeldTouch(Touch* touch) const { return touch && touch == m_pTouch.get(); }
+
 bool KRTTableView::ccTouchBegan(Touch* touch, Event* event) {
-  if (!m_pScrollView || !m_pAdapter || m_bBroken || !isAncestorVisible()) return false;
+  if (!m_pScrollView || !m_pAdapter || m_bBroken || !isAncestorVisible() || !touch) return false;
+  // One touch at a time: a second finger is refused and changes nothing of the first's state.
+  if (m_pTouch) return false;
+  if (!requireView("ccTouchBegan")) return false;
   RefPtr<KRTTableView> keep(this);
   if (m_bDistanceUnusable) {
     // Refused until the adapter answers a usable distance; then the row is laid out again.
@@ -472,11 +546,12 @@ bool KRTTableView::ccTouchBegan(Touch* touch, Event* event) {
     m_bDistanceUnusable = false;
     _updataXXXXX();
     setChangeSelectIdx();
-    if (m_bDistanceUnusable || m_bBroken) return false;
+    if (m_bDistanceUnusable || m_bBroken || !hasView()) return false;
   }
-  m_obTouchBeginPoint = touch->getLocation();
   Rect viewRect(getPosition(), m_obViewSize);
   if (!viewRect.containsPoint(touch->getLocation())) return false;
+  m_obTouchBeginPoint = touch->getLocation();
+  m_pTouch.reset(touch);
   stopScrolling();
 
   m_pTrackedLayer.reset();
@@ -488,6 +563,7 @@ bool KRTTableView::ccTouchBegan(Touch* touch, Event* event) {
       break;
     }
   }
+  if (!hasView()) return true;  // a began handler in a cell took the scroll view away
   Vec2 p = m_pScrollView->getContainer()->convertTouchToNodeSpace(touch);
   for (size_t k = 0; k < m_vecUsedCells.size(); ++k) {
     RefPtr<TableViewCell> cell = m_vecUsedCells[k];
@@ -503,7 +579,7 @@ bool KRTTableView::ccTouchBegan(Touch* touch, Event* event) {
 }
 
 void KRTTableView::ccTouchMoved(Touch* touch, Event* event) {
-  if (!m_pScrollView || !m_pAdapter || m_bBroken) return;
+  if (!isHeldTouch(touch) || !m_pScrollView || !m_pAdapter || m_bBroken) return;
   RefPtr<KRTTableView> keep(this);
   Vec2 location = touch->getLocation();
   if (m_pTrackedLayer) {
@@ -522,8 +598,9 @@ void KRTTableView::ccTouchMoved(Touch* touch, Event* event) {
   if (m_pTouchedCell) {
     if (std::fabs(location.x - m_obTouchBeginPoint.x) <= carousel::kButtonSlop) return;
     unhighlightTouchedCell();
-    if (!m_pScrollView || m_bBroken) return;
+    if (m_bBroken) return;
   }
+  if (!hasView()) return;
   float dx = location.x - touch->getPreviousLocation().x;
   m_pScrollView->unscheduleAllSelectors();
   Vec2 offset = m_pScrollView->getContentOffset();
@@ -532,6 +609,8 @@ void KRTTableView::ccTouchMoved(Touch* touch, Event* event) {
 }
 
 void KRTTableView::ccTouchEnded(Touch* touch, Event* event) {
+  if (!isHeldTouch(touch)) return;
+  m_pTouch.reset();
   if (!m_pScrollView || !m_pAdapter || m_bBroken) return;
   RefPtr<KRTTableView> keep(this);
   if (m_pTrackedLayer) {
@@ -543,11 +622,13 @@ void KRTTableView::ccTouchEnded(Touch* touch, Event* event) {
       log("KRTTableView::ccTouchEnded: the menu state is 0");
   }
   if (m_pTouchedCell) unhighlightTouchedCell();
-  if (!m_pScrollView || m_bBroken) return;
+  if (!hasView() || m_bBroken) return;
   adjusetEndScrollView();
 }
 
 void KRTTableView::ccTouchCancelled(Touch* touch, Event* event) {
+  if (!isHeldTouch(touch)) return;
+  m_pTouch.reset();
   if (!m_pScrollView || !m_pAdapter || m_bBroken) return;
   RefPtr<KRTTableView> keep(this);
   if (m_pTrackedLayer) {
@@ -556,7 +637,7 @@ void KRTTableView::ccTouchCancelled(Touch* touch, Event* event) {
     tracked->ccTouchCancelled(touch, event);
   }
   if (m_pTouchedCell) unhighlightTouchedCell();
-  if (!m_pScrollView || m_bBroken) return;
+  if (!hasView() || m_bBroken) return;
   adjusetEndScrollView();
 }
 

@@ -11,9 +11,17 @@
 //
 // Usable only after initViewWithDelegate (create does it). A carousel made without it (script
 // `new`) has no scroll view: its operations then do nothing or answer empty, with a log line.
+// The same holds once its scroll view has been taken away (a script's removeAllChildren): the
+// carousel keeps the scroll view alive, refuses touches, and its updates and reloads do nothing.
+//
+// One touch at a time: the carousel holds the touch it accepted until that touch ends or is
+// cancelled and refuses every other; the touch-begin point, the tracked layer and the touched
+// cell belong to it. A reload stops a glide under way; a reload made from inside an adapter
+// callback stands (the cell that callback answers waits for reuse), so no index is shown twice.
 //
 // Adapter answers are never cached (KRTTableViewAdapter.h). Guards on them:
 // - a count above 100,000 is walked as 100,000 (logged once);
+// - a width that is negative or not finite places its cell nowhere: never shown (logged once);
 // - a cells distance of 0, NaN or infinite places no cells and refuses touches until a usable
 //   distance is answered (logged once); nothing is divided by it;
 // - no cell from `tableCellAtIndex` marks the carousel broken: it ignores touches for good.
@@ -76,7 +84,7 @@ class KRTTableView : public Layer, public ScrollViewDelegate {
   // Centres the cell at `index`, gliding when `animated`; an index out of range is logged and
   // changes nothing.
   void setSelectCellIdx(int32_t index, bool animated);
-  int32_t getSelectCellIdx() const { return m_nSelectedIndex; }
+  int32_t getSelectCellIdx() const;
   // The index of the cell at the centre now (-1 while the cells distance is unusable).
   int32_t getCurCellIndex();
 
@@ -94,7 +102,7 @@ class KRTTableView : public Layer, public ScrollViewDelegate {
   void onEnter() override;
 
   // -- state (tests, tools) ------------------------------------------------------------------
-  ScrollView* getScrollView() const { return m_pScrollView; }
+  ScrollView* getScrollView() const { return m_pScrollView.get(); }
   const Size& getViewSize() const { return m_obViewSize; }
   // The shown cells, sorted by index.
   const std::vector<RefPtr<TableViewCell>>& getUsedCells() const { return m_vecUsedCells; }
@@ -133,9 +141,18 @@ class KRTTableView : public Layer, public ScrollViewDelegate {
   // Takes every layer in the subtree away from the touch dispatcher (they get touches only
   // through the carousel's relaying).
   static void unregisterCellLayers(Node* node);
+  // Whether the carousel can work: it has its adapter and its scroll view, still its child.
+  // requireView logs a line for `operation` when not.
   bool requireView(const char* operation) const;
+  bool hasView() const;
+  // The shown cell at `index`, or null (no log line: the carousel's own look-up).
+  TableViewCell* shownCellAt(unsigned int index) const;
+  // Ends a glide (its per-frame layout and its move) where it is.
+  void stopGlide();
+  void logUnusableWidth(unsigned int index, float width);
+  bool isHeldTouch(Touch* touch) const;
 
-  ScrollView* m_pScrollView = nullptr;  // a child of the carousel (retained by it as a child)
+  RefPtr<ScrollView> m_pScrollView;  // made by the carousel and added as its child
   KRTTableViewAdapter* m_pAdapter = nullptr;  // owned
   Size m_obViewSize;
   Vec2 m_obFirstCellPos;
@@ -143,6 +160,7 @@ class KRTTableView : public Layer, public ScrollViewDelegate {
   std::vector<RefPtr<TableViewCell>> m_vecFreeCells;
   std::vector<unsigned int> m_vecIndexes;  // the index set (sorted; no allocation once warm)
   RefPtr<Layer> m_pTrackedLayer;
+  RefPtr<Touch> m_pTouch;  // the touch the carousel holds (one at a time)
   Vec2 m_obTouchBeginPoint;
   RefPtr<TableViewCell> m_pTouchedCell;
   int32_t m_nSelectedIndex = -1;
@@ -150,6 +168,8 @@ class KRTTableView : public Layer, public ScrollViewDelegate {
   bool m_bDistanceUnusable = false;
   bool m_bDistanceLogged = false;
   bool m_bCountLogged = false;
+  bool m_bWidthLogged = false;
+  unsigned int m_uLayoutCount = 0;  // reloads so far (a reload inside an adapter call outdates the caller)
 };
 
 }  // namespace engine

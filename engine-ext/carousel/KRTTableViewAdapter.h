@@ -34,7 +34,8 @@ class KRTTableViewAdapter {
   // The cell is leaving the view and goes to the carousel's free-cell list.
   virtual void tableCellWillRecycle(KRTTableView* view, TableViewCell* cell) {}
   // The width of the cell at `index`, in points (decides when a cell is in sight and which
-  // cell a touch is on).
+  // cell a touch is on). A negative or non-finite width places the cell nowhere: it is never
+  // shown (logged once).
   virtual float cellWidthAtIndex(unsigned int index) = 0;
   // Vertical placement of the cells: 2 bottom, 3 top, anything else centre.
   virtual int32_t cellAnchorPointMode() { return 1; }

@@ -1,6 +1,6 @@
 #include "engine-ext/richtext/RTUnderline.h"
 
-#include "engine/director/Director.h"
+#include "engine/base/EngineContext.h"
 #include "engine/renderer/DrawPrimitives.h"
 
 #include <algorithm>
@@ -115,8 +115,7 @@ void RTUnderline::draw(const engine::AffineTransform& nodeToWorld) {
   engine::Vec2 end(start.x + getContentSize().width, start.y);
   const engine::Color3B& c = getColor();
   const engine::Color4B colour(c.r, c.g, c.b, getOpacity());
-  float scale = engine::Director::getInstance()->getContentScaleFactor();
-  const float width = scale > 0.0f ? scale : 1.0f;  // one point thick
+  const float width = engine::EngineContext::getContentScale();  // one point thick
   const uint32_t lines = m_uLineNumber < kMaxLines ? m_uLineNumber : kMaxLines;
   for (uint32_t i = 0; i < lines; ++i) {
     engine::drawLine(start, end, width, colour);

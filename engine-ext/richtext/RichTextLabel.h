@@ -16,12 +16,22 @@
 // surrounding double quotes removed) to the delegate. A cell no style reaches (tags without a style,
 // a picture without "src") gets the default style, so every character is drawn.
 //
-// Failure: when the render texture cannot be made (a text larger than the GL maximum texture size),
-// nothing is drawn and the previous picture and links stay. Attribute values are kept in a sane
-// range: a font "size" in 1 .. 1024 pixels, a "line" count in 0 .. 64, picture sizes in 0 .. the
-// maximum texture size.
+// Bounds: a rendering larger than the GL maximum texture size is cut to it; only the characters
+// that fall inside the rendering get pictures, at most 64 MiB of them a rendering; a cell holds
+// the innermost 64 components that cover it. Attribute values are kept in a sane range: a font
+// "size" (and the label's own font size) in 1 .. 1024 pixels, a "line" count in 0 .. 64, picture
+// sizes in 0 .. the maximum texture size.
+//
+// Failure: when a rendering cannot be made (no render texture of its size, or its characters past
+// the picture bound), nothing is drawn and the previous picture and links stay; a label without a
+// previous picture gets an empty one (one clear pixel), so it always has a picture.
 //
 // Thread safety: GL thread only.
+//
+// Its code, by role: RichTextLabel.cpp (creation, settings, the steps of a rendering),
+// RichTextLabelMarkup.cpp (the parse, cells and colours), RichTextLabelStyles.cpp (styles and
+// layout), RichTextGlyphs.cpp (the characters' pictures and their atlas), RichTextCompose.cpp
+// (the cells drawn into the picture, on the CPU or with GL), RichTextLabelTouches.cpp (links).
 #pragma once
 
 #include "engine-ext/richtext/RTComponent.h"
@@ -74,8 +84,10 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
   void setTextVAlignment(engine::TextVAlignment alignment);
   engine::TextVAlignment getTextVAlignment() const { return m_eVAlignment; }
 
+  // The most components one cell holds: of more that cover it, the innermost (newest) count.
+  static constexpr size_t kMaxComponentsPerCell = 64;
   // Appends one new cell per character of the plain text to `cells` and hands each the
-  // components that cover it.
+  // components that cover it (at most kMaxComponentsPerCell, the innermost).
   void initMutableAttributedString(engine::ObjectArray* cells);
   // A colour value: "#RRGGBB" (missing digits read as 0) or one of the nine names; else the text
   // colour.
@@ -143,13 +155,26 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
   // the cells are drawn with GL do the character sprites get textures, packed into as few atlas
   // textures as fit (one for a usual text), so the cells draw in one call.
   struct GlyphPicture {
+    // Its size from the measuring; its pixels once drawn (drawGlyphsInView).
     engine::TextBitmap bitmap;
+    bool rendered = false;
+    std::string text;  // what is drawn, in m_vecGlyphFonts[font] at `pixels`
+    uint32_t font = 0;
+    float pixels = 0;
     engine::Texture* texture = nullptr;  // its atlas (retained until the rendering ends)
     engine::Rect rectInPixels;
     bool blank = false;  // no coverage anywhere
     int ink[4] = {0, 0, 0, 0};  // the columns and rows with coverage: x0, y0 (from the top), x1, y1 (past)
   };
   void packGlyphPictures();
+  // Draws the pictures of the characters whose cells lie (at least partly) inside a rendering of
+  // pointsWide x pointsHigh points; the others stay undrawn. False when the pictures of one
+  // rendering would take more than kMaxGlyphBytes.
+  bool drawGlyphsInView(engine::ObjectArray* cells, float pointsWide, float pointsHigh);
+  static constexpr size_t kMaxGlyphBytes = size_t(64) << 20;
+  // A picture of one clear pixel in place of the rendering (a label whose first rendering cannot
+  // be made still has a picture).
+  void showEmptyPicture();
   struct GlyphKey {
     uint32_t font = 0;  // index in m_vecGlyphFonts
     float pixels = 0;

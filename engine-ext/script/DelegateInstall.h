@@ -6,7 +6,6 @@
 // Thread safety: GL thread only.
 #pragma once
 
-#include "engine/base/Log.h"
 #include "engine/script/ClassBinding.h"
 
 namespace engine::jsb {
@@ -23,17 +22,6 @@ bool setScriptDelegate(JSContext* cx, unsigned argc, JS::Value* vp) {
   widget->setDelegate(new Wrapper(cx, object));
   args.rval().setUndefined();
   return true;
-}
-
-// Defines `fns` on the registered script prototype of Widget; logs when it is not registered.
-template <typename Widget>
-void defineOnPrototype(JSContext* cx, const JSFunctionSpec* fns, const char* className) {
-  JS::RootedObject proto(cx, prototypeOf<Widget>());
-  if (!proto) {
-    engine::log("jsb: %s is not registered; its setDelegate is missing", className);
-    return;
-  }
-  if (!defineFunctions(cx, proto, fns)) engine::log("jsb: cannot define %s.setDelegate", className);
 }
 
 }  // namespace engine::jsb

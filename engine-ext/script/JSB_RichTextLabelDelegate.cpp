@@ -3,9 +3,9 @@
 //                               with the engine's hand-written extension additions.
 // A non-object argument raises "Error processing arguments" and installs nothing.
 #include "engine-ext/script/JSB_RichTextLabelDelegate.h"
+#include "engine-ext/script/ExtensionBindings.h"
 
 #include "engine/2d/TextLabel.h"
-#include "engine/base/Log.h"
 #include "engine/script/ClassBinding.h"
 #include "engine/script/EngineBindings.h"
 #include "engine/script/ScriptConversions.h"
@@ -19,12 +19,11 @@ void JSB_RichTextLabelDelegate::rtLabelDidSelectLinkWithURL(engine::TextLabel* l
   if (!labelObject) return;
   JS::RootedValueArray<2> args(cx);
   args[0].setObject(*labelObject);
-  JSString* text = JS_NewStringCopyN(cx, url.data(), url.size());
-  if (!text) {
+  // The address as the scripts wrote it (UTF-8); an empty one is the empty string.
+  if (!jsb::string_to_jsstring(cx, url, args[1])) {
     JS_ClearPendingException(cx);
     return;
   }
-  args[1].setString(text);
   JS::RootedValue ignored(cx);
   call("rtLabelDidSelectLinkWithURL", args, &ignored);
 }
@@ -46,19 +45,11 @@ bool labelSetDelegate(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
-const JSFunctionSpec kLabelDelegateMethods[] = {JS_FN("setDelegate", labelSetDelegate, 1, jsb::kMethodFlags),
+const JSFunctionSpec kLabelDelegateMethods[] = {JSB_ADDED("setDelegate", labelSetDelegate, 1),
                                                 JS_FS_END};
 
-void registerLabelDelegate(JSContext* cx, JS::HandleObject /*global*/) {
-  JS::RootedObject proto(cx, jsb::prototypeOf<engine::TextLabel>());
-  if (!proto) {
-    engine::log("jsb: TextLabel is not registered; its setDelegate is missing");
-    return;
-  }
-  if (!jsb::defineFunctions(cx, proto, kLabelDelegateMethods)) engine::log("jsb: cannot define TextLabel.setDelegate");
-}
-
-[[maybe_unused]] const bool kRegistered =
-    (jsb::addToBindingSet(jsb::BindingSet::ExtensionManual, registerLabelDelegate), true);
-
 }  // namespace
+
+void engine::jsb::registerLabelDelegateMethods(JSContext* cx, JS::HandleObject /*global*/) {
+  addMethods<TextLabel>(cx, "TextLabel", kLabelDelegateMethods, nullptr, AddedAs::HandWritten);
+}

@@ -32,12 +32,8 @@ void JSEditBoxDelegate::editBoxReturn(EditBox* box) { forward(box, "editBoxRetur
 
 void registerEditBoxDelegateMethods(JSContext* cx, JS::HandleObject) {
   static const JSFunctionSpec fns[] = {
-      JS_FN("setDelegate", (setScriptDelegate<EditBox, JSEditBoxDelegate>), 1, 0), JS_FS_END};
-  defineOnPrototype<EditBox>(cx, fns, "EditBox");
-}
-
-namespace {
-const bool kRegistered = (addToBindingSet(BindingSet::ExtensionManual, registerEditBoxDelegateMethods), true);
+      JSB_ADDED("setDelegate", (setScriptDelegate<EditBox, JSEditBoxDelegate>), 1), JS_FS_END};
+  addMethods<EditBox>(cx, "EditBox", fns, nullptr, AddedAs::HandWritten);
 }
 
 }  // namespace engine::jsb

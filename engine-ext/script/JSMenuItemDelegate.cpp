@@ -18,12 +18,8 @@ void JSMenuItemDelegate::selectMenuItemCallback(MenuItem* item, bool selected) {
 
 void registerMenuItemDelegateMethods(JSContext* cx, JS::HandleObject) {
   static const JSFunctionSpec fns[] = {
-      JS_FN("setDelegate", (setScriptDelegate<MenuItem, JSMenuItemDelegate>), 2, 0), JS_FS_END};
-  defineOnPrototype<MenuItem>(cx, fns, "MenuItem");
-}
-
-namespace {
-const bool kRegistered = (addToBindingSet(BindingSet::Manual, registerMenuItemDelegateMethods), true);
+      JSB_ADDED("setDelegate", (setScriptDelegate<MenuItem, JSMenuItemDelegate>), 2), JS_FS_END};
+  addMethods<MenuItem>(cx, "MenuItem", fns, nullptr, AddedAs::HandWritten);
 }
 
 }  // namespace engine::jsb

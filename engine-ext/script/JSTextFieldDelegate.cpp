@@ -86,12 +86,8 @@ bool JSTextFieldDelegate::onDraw(TextField* sender) {
 
 void registerTextFieldDelegateMethods(JSContext* cx, JS::HandleObject) {
   static const JSFunctionSpec fns[] = {
-      JS_FN("setDelegate", (setScriptDelegate<TextField, JSTextFieldDelegate>), 1, 0), JS_FS_END};
-  defineOnPrototype<TextField>(cx, fns, "TextField");
-}
-
-namespace {
-const bool kRegistered = (addToBindingSet(BindingSet::Manual, registerTextFieldDelegateMethods), true);
+      JSB_ADDED("setDelegate", (setScriptDelegate<TextField, JSTextFieldDelegate>), 1), JS_FS_END};
+  addMethods<TextField>(cx, "TextField", fns, nullptr, AddedAs::HandWritten);
 }
 
 }  // namespace engine::jsb

@@ -7,6 +7,7 @@
 // already see the carousel's script object. A carousel made with `new KRTTableView()` or through
 // "ctor" has no adapter and no view: its methods then answer empty (KRTTableView.h).
 #include <jsapi.h>
+#include "engine-ext/script/ExtensionBindings.h"
 #include <js/PropertyAndElement.h>
 
 #include "engine-ext/carousel/KRTTableView.h"
@@ -16,7 +17,6 @@
 #include "engine/script/ClassBinding.h"
 #include "engine/script/EngineBindings.h"
 #include "engine/script/ScriptConversions.h"
-#include "engine/script/ScriptHost.h"
 #include "engine/base/Log.h"
 
 namespace engine::jsb {
@@ -77,8 +77,10 @@ const JSFunctionSpec kCarouselMethods[] = {
 const JSFunctionSpec kCarouselNoStatics[] = {JS_FS_END};
 
 const JSFunctionSpec kCarouselManual[] = {
-    JSB_NATIVE("create", js_engine_extension_KRTTableView_create, 2),
+    JSB_ADDED("create", js_engine_extension_KRTTableView_create, 2),
     JS_FS_END};
+
+}  // namespace
 
 void js_register_engine_extension_KRTTableView(JSContext* cx, JS::HandleObject global) {
   JS::RootedObject ns(cx, engineNamespace(cx, global));
@@ -87,23 +89,9 @@ void js_register_engine_extension_KRTTableView(JSContext* cx, JS::HandleObject g
                                      kCarouselMethods, kCarouselNoStatics);
 }
 
-// The hand-written `create` on the class object (found by a one-line expression).
+// The hand-written `create` on the class object.
 void js_register_engine_extension_manual_KRTTableView(JSContext* cx, JS::HandleObject) {
-  JS::RootedValue cls(cx);
-  if (!ScriptHost::getInstance()->evaluateNoReport("engine.KRTTableView", &cls, kFile, 1) ||
-      !cls.isObject()) {
-    engine::log("jsb: the class KRTTableView is not registered; its create is missing");
-    return;
-  }
-  JS::RootedObject classObject(cx, &cls.toObject());
-  defineFunctions(cx, classObject, kCarouselManual);
+  addMethods<KRTTableView>(cx, "KRTTableView", nullptr, kCarouselManual, AddedAs::HandWritten);
 }
-
-const bool kRegistered =
-    (addToBindingSet(BindingSet::Extension, js_register_engine_extension_KRTTableView),
-     addToBindingSet(BindingSet::ExtensionManual, js_register_engine_extension_manual_KRTTableView),
-     true);
-
-}  // namespace
 
 }  // namespace engine::jsb

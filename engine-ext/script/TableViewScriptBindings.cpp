@@ -10,6 +10,7 @@
 // not an object raises "Error processing arguments" and installs nothing. The prototype methods
 // are read-only and permanent.
 #include <jsapi.h>
+#include "engine-ext/script/ExtensionBindings.h"
 
 #include "engine-ext/script/JSB_TableViewDataSource.h"
 #include "engine-ext/script/JSB_TableViewDelegate.h"
@@ -28,7 +29,6 @@ constexpr const char kFile[] = "engine-ext/script/TableViewScriptBindings";
 bool failHere(JSContext* cx, int line, const char* function, const char* message) {
   return fail(cx, kFile, line, function, message);
 }
-
 
 bool setDataSource(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -84,29 +84,16 @@ bool create(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 const JSFunctionSpec kTableAdditions[] = {
-    JS_FN("setDelegate", setDelegate, 1, JSPROP_PERMANENT | JSPROP_READONLY),
-    JS_FN("setDataSource", setDataSource, 1, JSPROP_PERMANENT | JSPROP_READONLY),
+    JSB_ADDED("setDelegate", setDelegate, 1),
+    JSB_ADDED("setDataSource", setDataSource, 1),
     JS_FS_END};
-const JSFunctionSpec kTableStatics[] = {JS_FN("create", create, 2, JSPROP_PERMANENT | JSPROP_READONLY),
+const JSFunctionSpec kTableStatics[] = {JSB_ADDED("create", create, 2),
                                         JS_FS_END};
 
-void registerTableViewManual(JSContext* cx, JS::HandleObject global) {
-  JS::RootedObject proto(cx, prototypeOf<TableView>());
-  JS::RootedObject ns(cx, engineNamespace(cx, global));
-  JS::RootedValue ctor(cx);
-  if (!proto || !ns || !JS_GetProperty(cx, ns, "TableView", &ctor) || !ctor.isObject()) {
-    JS_ClearPendingException(cx);
-    log("jsb: engine.TableView is not registered; its data source and delegate methods are missing");
-    return;
-  }
-  JS::RootedObject ctorObj(cx, &ctor.toObject());
-  if (!JS_DefineFunctions(cx, proto, kTableAdditions) || !JS_DefineFunctions(cx, ctorObj, kTableStatics)) {
-    JS_ClearPendingException(cx);
-    log("jsb: cannot define the table view's hand-written methods");
-  }
+}  // namespace
+
+void registerTableViewManual(JSContext* cx, JS::HandleObject /*global*/) {
+  addMethods<TableView>(cx, "TableView", kTableAdditions, kTableStatics, AddedAs::HandWritten);
 }
 
-const bool kRegistered = (addToBindingSet(BindingSet::ExtensionManual, registerTableViewManual), true);
-
-}  // namespace
 }  // namespace engine::jsb

@@ -1,7 +1,6 @@
 #include "engine/2d/AtlasNode.h"
 
 #include "engine/2d/TextureAtlas.h"
-#include "engine/director/Director.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/ShaderCache.h"

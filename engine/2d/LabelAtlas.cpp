@@ -1,7 +1,7 @@
 #include "engine/2d/LabelAtlas.h"
 
 #include "engine/2d/TextureAtlas.h"
-#include "engine/director/Director.h"
+#include "engine/base/EngineContext.h"
 #include "engine/renderer/Texture.h"
 
 namespace engine {
@@ -39,7 +39,7 @@ void LabelAtlas::updateAtlasValues() {
   size_t n = m_strText.size();
   if (atlas->getCapacity() < n) atlas->resizeCapacity(n);
   atlas->setTotalQuads(n);
-  float scale = Director::getInstance()->getContentScaleFactor();
+  float scale = EngineContext::getContentScale();
   float texW = static_cast<float>(texture->getPixelsWide());
   float texH = static_cast<float>(texture->getPixelsHigh());
   float itemW = static_cast<float>(m_uItemWidth), itemH = static_cast<float>(m_uItemHeight);

@@ -1,6 +1,6 @@
 #include "engine/2d/Layer.h"
 
-#include "engine/director/Director.h"
+#include "engine/base/EngineContext.h"
 #include "engine/base/ScriptEngineManager.h"
 
 namespace engine {
@@ -25,7 +25,7 @@ Layer::~Layer() = default;
 
 bool Layer::init() {
   if (!NodeRGBA::init()) return false;
-  setContentSize(Director::getInstance()->getWinSize());
+  setContentSize(EngineContext::getWinSize());
   m_bTouchEnabled = false;
   m_bKeypadEnabled = false;
   return true;
@@ -33,7 +33,7 @@ bool Layer::init() {
 
 // [SECTION] registration
 void Layer::registerWithTouchDispatcher() {
-  TouchDispatcher* dispatcher = Director::getInstance()->getTouchDispatcher();
+  TouchDispatcher* dispatcher = EngineContext::getTouchDispatcher();
   if (!dispatcher) return;
   if (m_eTouchMode == TouchMode::AllAtOnce)
     dispatcher->addStandardDelegate(this, m_nTouchPriority);
@@ -43,7 +43,7 @@ void Layer::registerWithTouchDispatcher() {
 }
 
 void Layer::unregisterWithTouchDispatcher() {
-  TouchDispatcher* dispatcher = Director::getInstance()->getTouchDispatcher();
+  TouchDispatcher* dispatcher = EngineContext::getTouchDispatcher();
   if (dispatcher) dispatcher->removeDelegate(this);
   m_bRegistered = false;
 }
@@ -75,6 +75,13 @@ void Layer::setTouchMode(TouchMode mode) {
 void Layer::setTouchPriority(int priority) {
   if (m_nTouchPriority == priority) return;
   m_nTouchPriority = priority;
+  // A registered layer only moves: it keeps the touches it follows (re-registering would cancel
+  // them, the dispatcher cancelling what a handler taken out still holds).
+  TouchDispatcher* dispatcher = EngineContext::getTouchDispatcher();
+  if (m_bRegistered && dispatcher && dispatcher->findHandler(this)) {
+    dispatcher->setPriority(priority, this);
+    return;
+  }
   refreshTouchRegistration();
 }
 

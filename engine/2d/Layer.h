@@ -34,7 +34,7 @@ class Layer : public NodeRGBA, public TouchDelegate {
   virtual void setTouchEnabled(bool enabled);
   virtual void setTouchMode(TouchMode mode);
   TouchMode getTouchMode() const { return m_eTouchMode; }
-  // Re-registers a registered layer at the new priority.
+  // Moves a registered layer to the new priority in the dispatcher (its touches stay claimed).
   virtual void setTouchPriority(int priority);
   int getTouchPriority() const { return m_nTouchPriority; }
   // Whether the targeted registration swallows claimed touches (true by default).

@@ -1,6 +1,6 @@
 #include "engine/2d/Menu.h"
 
-#include "engine/director/Director.h"
+#include "engine/base/EngineContext.h"
 #include "engine/base/Log.h"
 
 namespace engine {
@@ -40,7 +40,7 @@ bool Menu::initWithItems(const std::vector<MenuItem*>& items) {
   m_bTouchEnabled = true;
   m_bEnabled = true;
   // The menu covers the window and sits in its centre; items are placed from there.
-  const Size& win = Director::getInstance()->getWinSize();
+  const Size& win = EngineContext::getWinSize();
   ignoreAnchorPointForPosition(true);
   setAnchorPoint(Vec2(0.5f, 0.5f));
   setContentSize(win);
@@ -57,12 +57,19 @@ bool Menu::initWithItems(const std::vector<MenuItem*>& items) {
 
 // [SECTION] children
 void Menu::removeChild(Node* child, bool cleanup) {
-  // A tracked item that leaves the menu is no longer tracked; its touch ends with nothing.
-  if (child && child == m_pSelectedItem) {
-    setTrackedItem(nullptr);
-    m_eState = kMenuStateWaiting;
-  }
+  if (child && child == m_pSelectedItem) forgetTrackedItem();
   Layer::removeChild(child, cleanup);
+}
+
+void Menu::removeAllChildrenWithCleanup(bool cleanup) {
+  if (m_pSelectedItem) forgetTrackedItem();
+  Layer::removeAllChildrenWithCleanup(cleanup);
+}
+
+void Menu::forgetTrackedItem() {
+  // Only the item goes: the touch that started the tracking still belongs to this menu, which
+  // stays tracking (and refuses other touches) until that touch ends or is cancelled.
+  setTrackedItem(nullptr);
 }
 
 void Menu::onExit() {
@@ -70,8 +77,7 @@ void Menu::onExit() {
   if (m_eState == kMenuStateTrackingTouch) {
     RefPtr<Menu> self(this);
     RefPtr<MenuItem> tracked(m_pSelectedItem);
-    setTrackedItem(nullptr);
-    m_eState = kMenuStateWaiting;
+    endTracking();
     if (tracked && tracked->isSelected()) tracked->unselected();
   }
   Layer::onExit();
@@ -84,9 +90,15 @@ void Menu::setTrackedItem(MenuItem* item) {
   m_pSelectedItem = item;
 }
 
+void Menu::endTracking() {
+  setTrackedItem(nullptr);
+  m_pTrackedTouch.reset();
+  m_eState = kMenuStateWaiting;
+}
+
 // [SECTION] touches
 void Menu::registerWithTouchDispatcher() {
-  TouchDispatcher* dispatcher = Director::getInstance()->getTouchDispatcher();
+  TouchDispatcher* dispatcher = EngineContext::getTouchDispatcher();
   if (!dispatcher) return;
   dispatcher->addTargetedDelegate(this, m_nTouchPriority, true);
   m_bRegistered = true;
@@ -116,13 +128,18 @@ bool Menu::ccTouchBegan(Touch* touch, Event*) {
   RefPtr<Menu> self(this);
   RefPtr<MenuItem> keep(item);
   m_eState = kMenuStateTrackingTouch;
+  m_pTrackedTouch.reset(touch);
   setTrackedItem(item);
   item->selected();
   return true;
 }
 
+bool Menu::isTrackedTouch(Touch* touch) const {
+  return m_eState == kMenuStateTrackingTouch && touch && touch == m_pTrackedTouch.get();
+}
+
 void Menu::ccTouchMoved(Touch* touch, Event*) {
-  if (m_eState != kMenuStateTrackingTouch || !m_pSelectedItem) return;
+  if (!isTrackedTouch(touch) || !m_pSelectedItem) return;
   RefPtr<Menu> self(this);
   RefPtr<MenuItem> tracked(m_pSelectedItem);
   MenuItem* current = itemForTouch(touch);
@@ -133,22 +150,23 @@ void Menu::ccTouchMoved(Touch* touch, Event*) {
   }
 }
 
-void Menu::ccTouchEnded(Touch*, Event*) {
+void Menu::ccTouchEnded(Touch* touch, Event*) {
+  if (!isTrackedTouch(touch)) return;
   RefPtr<Menu> self(this);
   RefPtr<MenuItem> tracked(m_pSelectedItem);
-  setTrackedItem(nullptr);
-  m_eState = kMenuStateWaiting;
+  endTracking();
   if (tracked && tracked->isSelected()) {
     tracked->unselected();
     tracked->activate();
   }
 }
 
-void Menu::ccTouchCancelled(Touch*, Event*) {
+void Menu::ccTouchCancelled(Touch* touch, Event*) {
+  // No touch: the tracking is withdrawn from outside (a table view taking the touch back).
+  if (touch ? !isTrackedTouch(touch) : m_eState != kMenuStateTrackingTouch) return;
   RefPtr<Menu> self(this);
   RefPtr<MenuItem> tracked(m_pSelectedItem);
-  setTrackedItem(nullptr);
-  m_eState = kMenuStateWaiting;
+  endTracking();
   if (tracked) tracked->unselected();
 }
 

@@ -10,6 +10,12 @@
 // claimed. The cancel handler also works with no touch and no event (a table view withdrawing the
 // touch from a menu in one of its cells).
 //
+// One touch at a time: while tracking, the menu belongs to the touch that started it. Other
+// touches are refused, and their moves, ends and cancels (relayed by a table view or a carousel)
+// change nothing. An item removed while tracked (removeChild, removeFromParent,
+// removeAllChildren) is forgotten, but the menu stays tracking until that touch ends or is
+// cancelled, and the end then activates nothing.
+//
 // The menu and the tracked item are kept alive while their handlers run: a handler may remove
 // the item or the whole menu from the tree.
 // Thread safety: GL thread only.
@@ -37,6 +43,7 @@ class Menu : public Layer {
   // Only MenuItems take part in the hit test; other children are drawn as usual. A tracked item
   // that is removed stops being tracked (its touch then ends with nothing).
   void removeChild(Node* child, bool cleanup = true) override;
+  void removeAllChildrenWithCleanup(bool cleanup) override;
 
   void registerWithTouchDispatcher() override;
   bool ccTouchBegan(Touch* touch, Event* event) override;
@@ -59,9 +66,16 @@ class Menu : public Layer {
 
  protected:
   void setTrackedItem(MenuItem* item);
+  // The tracked item leaves; the tracking touch stays.
+  void forgetTrackedItem();
+  // Back to waiting: no item, no touch.
+  void endTracking();
+  // Whether `touch` is the touch this menu tracks.
+  bool isTrackedTouch(Touch* touch) const;
 
   MenuState m_eState = kMenuStateWaiting;
   MenuItem* m_pSelectedItem = nullptr;  // the tracked item, retained while tracked
+  RefPtr<Touch> m_pTrackedTouch;        // the touch that started the tracking
   bool m_bEnabled = true;
 };
 

@@ -36,10 +36,8 @@ MenuItem* MenuItem::create(Ref* target, SEL_MenuHandler selector) {
 MenuItem::MenuItem() : m_strClickMusicName(kMenuItemClickSound) {}
 
 MenuItem::~MenuItem() {
-  delete m_pMenuItemDelegate;
-  delete m_pScriptTapHandler;
-  for (MenuItemDelegate* d : m_vecRetiredDelegates) delete d;
-  for (MenuItemTapHandler* h : m_vecRetiredHandlers) delete h;
+  m_owner.release(m_pMenuItemDelegate);
+  m_owner.release(m_pScriptTapHandler);
   if (m_pUserObject) m_pUserObject->release();
 }
 
@@ -76,55 +74,19 @@ void MenuItem::setUserObject(Ref* object) {
 void MenuItem::setEnabled(bool enabled) { m_bEnabled = enabled; }
 
 // [SECTION] delegate and tap handler
-void MenuItem::retire(MenuItemDelegate* delegate) {
-  if (!delegate) return;
-  if (m_nCallDepth > 0)
-    m_vecRetiredDelegates.push_back(delegate);
-  else
-    delete delegate;
-}
+// Both slots share one owner: a delegate or handler replaced while either kind of call runs
+// goes when the outermost call has returned.
+void MenuItem::setDelegate(MenuItemDelegate* delegate) { m_owner.replace(m_pMenuItemDelegate, delegate); }
 
-void MenuItem::retire(MenuItemTapHandler* handler) {
-  if (!handler) return;
-  if (m_nCallDepth > 0)
-    m_vecRetiredHandlers.push_back(handler);
-  else
-    delete handler;
-}
-
-void MenuItem::flushRetired() {
-  if (m_nCallDepth > 0) return;
-  std::vector<MenuItemDelegate*> delegates;
-  std::vector<MenuItemTapHandler*> handlers;
-  delegates.swap(m_vecRetiredDelegates);
-  handlers.swap(m_vecRetiredHandlers);
-  for (MenuItemDelegate* d : delegates) delete d;
-  for (MenuItemTapHandler* h : handlers) delete h;
-}
-
-void MenuItem::setDelegate(MenuItemDelegate* delegate) {
-  if (delegate == m_pMenuItemDelegate) return;
-  MenuItemDelegate* old = m_pMenuItemDelegate;
-  m_pMenuItemDelegate = delegate;
-  retire(old);
-}
-
-void MenuItem::registerScriptTapHandler(MenuItemTapHandler* handler) {
-  if (handler == m_pScriptTapHandler) return;
-  MenuItemTapHandler* old = m_pScriptTapHandler;
-  m_pScriptTapHandler = handler;
-  retire(old);
-}
+void MenuItem::registerScriptTapHandler(MenuItemTapHandler* handler) { m_owner.replace(m_pScriptTapHandler, handler); }
 
 void MenuItem::notifyDelegate(bool selected) {
   MenuItemDelegate* delegate = m_pMenuItemDelegate;
   if (!delegate) return;
   RefPtr<MenuItem> self(this);
   RefPtr<Node> parent(getParent());  // the menu, which a handler may remove with the item
-  ++m_nCallDepth;
+  DelegateOwner::Call call(m_owner);
   delegate->selectMenuItemCallback(this, selected);
-  --m_nCallDepth;
-  flushRetired();
 }
 
 // [SECTION] states
@@ -142,7 +104,7 @@ void MenuItem::activate() {
   if (!m_bEnabled) return;
   RefPtr<MenuItem> self(this);
   RefPtr<Node> parent(getParent());
-  ++m_nCallDepth;
+  DelegateOwner::Call call(m_owner);
   if (!m_strClickMusicName.empty() && m_strClickMusicName != "null")
     AudioEngine::getInstance()->playEffect(m_strClickMusicName.c_str(), false);
   if (m_pListener && m_pfnSelector) {
@@ -150,8 +112,6 @@ void MenuItem::activate() {
     (m_pListener->*m_pfnSelector)(this);
   }
   if (m_pScriptTapHandler) m_pScriptTapHandler->onTap(this);
-  --m_nCallDepth;
-  flushRetired();
 }
 
 // [SECTION] MenuItemLabel

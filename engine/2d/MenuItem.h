@@ -18,6 +18,7 @@
 #pragma once
 
 #include "engine/2d/NodeRGBA.h"
+#include "engine/base/DelegateOwner.h"
 #include "engine/base/ObjectArray.h"
 
 #include <string>
@@ -93,9 +94,6 @@ class MenuItem : public NodeRGBA {
 
  protected:
   void notifyDelegate(bool selected);
-  void retire(MenuItemDelegate* delegate);
-  void retire(MenuItemTapHandler* handler);
-  void flushRetired();
 
   bool m_bSelected = false;
   bool m_bEnabled = true;
@@ -104,10 +102,8 @@ class MenuItem : public NodeRGBA {
   void* m_pUserData = nullptr;
   Ref* m_pUserObject = nullptr;
   MenuItemTapHandler* m_pScriptTapHandler = nullptr;
-  // Calls into delegates or handlers under way; what is replaced meanwhile waits in the lists.
-  int m_nCallDepth = 0;
-  std::vector<MenuItemDelegate*> m_vecRetiredDelegates;
-  std::vector<MenuItemTapHandler*> m_vecRetiredHandlers;
+  // Owns the delegate and the tap handler; what is replaced during their calls waits for them.
+  DelegateOwner m_owner;
 
   std::string m_strClickMusicName;
   MenuItemDelegate* m_pMenuItemDelegate = nullptr;

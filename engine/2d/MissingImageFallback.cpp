@@ -1,7 +1,7 @@
 #include "engine/2d/MissingImageFallback.h"
 
 #include "engine/2d/SpriteFrame.h"
-#include "engine/director/Director.h"
+#include "engine/base/EngineContext.h"
 #include "engine/base/Log.h"
 #include "engine/renderer/TextureCache.h"
 
@@ -12,7 +12,7 @@ namespace engine {
 SpriteFrame* createOpacityFrameAndLogError(const char* name) {
   char message[kMissingImageReportBuffer];
   std::snprintf(message, sizeof message, "could not find %s", name ? name : "");
-  if (auto hook = Director::getInstance()->exceptionLogHook) hook(message, kMissingImageTag);
+  EngineContext::reportError(message, kMissingImageTag);
 
   Texture* white = TextureCache::getInstance()->addImage(kMissingImageReplacement);
   if (!white) {
@@ -31,7 +31,7 @@ void reportMissingSceneFrame(const char* sheetPath, const char* frameName) {
   char message[kSceneFrameReportBuffer];
   std::snprintf(message, sizeof message, "lyti, spriteSheet=%s,spriteFile=%s", sheetPath ? sheetPath : "",
                 frameName ? frameName : "");
-  if (auto hook = Director::getInstance()->exceptionLogHook) hook(message, kSceneFrameTag);
+  EngineContext::reportError(message, kSceneFrameTag);
 }
 
 }  // namespace engine

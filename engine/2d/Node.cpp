@@ -1,8 +1,7 @@
 #include "engine/2d/Node.h"
 
-#include "engine/actions/Action.h"
-#include "engine/actions/ActionManager.h"
-#include "engine/director/Director.h"
+#include "engine/2d/ActionRunner.h"
+#include "engine/base/EngineContext.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/ScriptEngineManager.h"
@@ -10,8 +9,14 @@
 
 #include "engine/renderer/GLProgram.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <typeinfo>
 
 namespace engine {
 
@@ -29,10 +34,9 @@ Node* Node::create() {
 }
 
 Node::Node() {
-  Director* director = Director::getInstance();
-  m_pScheduler = director->getScheduler();
+  m_pScheduler = EngineContext::getScheduler();
   if (m_pScheduler) m_pScheduler->retain();
-  m_pActionManager = director->getActionManager();
+  m_pActionManager = ActionRunner::getShared();
   if (m_pActionManager) m_pActionManager->retain();
 }
 
@@ -160,17 +164,38 @@ void Node::addChild(Node* child) { addChild(child, child ? child->m_nZOrder : 0,
 
 void Node::addChild(Node* child, int zOrder) { addChild(child, zOrder, child ? child->m_nTag : kNodeTagInvalid); }
 
+namespace {
+
+// "Sprite 0x5555..." for log lines: the node's class (without the namespace) and address.
+std::string nodeName(const Node* node) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(typeid(*node).name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : typeid(*node).name();
+  std::free(demangled);
+  if (name.rfind("engine::", 0) == 0) name.erase(0, 8);
+  char address[32];
+  std::snprintf(address, sizeof address, " %p", static_cast<const void*>(node));
+  return name + address;
+}
+
+}  // namespace
+
 void Node::addChild(Node* child, int zOrder, int tag) {
   if (!child) {
     log("Node::addChild: child is null");
     return;
   }
-  if (child->m_pParent) {
-    log("Node::addChild: child already added; it can't be added again");
+  // A node under itself or under one of its descendants would close a loop in the tree, and
+  // every walk over it would run until the stack ends.
+  for (const Node* n = this; n; n = n->m_pParent) {
+    if (n != child) continue;
+    log("Node::addChild: %s is %s or one of its ancestors; it can't be its child", nodeName(child).c_str(),
+        nodeName(this).c_str());
     return;
   }
-  if (child == this) {
-    log("Node::addChild: a node can't be its own child");
+  if (child->m_pParent) {
+    log("Node::addChild: %s already has a parent (%s); it can't be added to %s", nodeName(child).c_str(),
+        nodeName(child->m_pParent).c_str(), nodeName(this).c_str());
     return;
   }
   insertChild(child, zOrder);
@@ -402,7 +427,7 @@ void Node::visit(const AffineTransform& parentToWorld) {
 }
 
 // [SECTION] actions
-void Node::setActionManager(ActionManager* manager) {
+void Node::setActionManager(ActionRunner* manager) {
   if (manager == m_pActionManager) return;
   stopAllActions();
   if (manager) manager->retain();

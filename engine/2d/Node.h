@@ -27,7 +27,7 @@
 namespace engine {
 
 class Action;
-class ActionManager;
+class ActionRunner;
 class GLProgram;  // engine/renderer/GLProgram.h, a Ref
 class Scheduler;
 class Touch;
@@ -170,9 +170,9 @@ class Node : public Ref {
   void visit() { visit(AffineTransform::IDENTITY); }
 
   // -- actions -------------------------------------------------------------------------------
-  // Default: the director's.
-  void setActionManager(ActionManager* manager);
-  ActionManager* getActionManager() const { return m_pActionManager; }
+  // Default: the director's (the shared runner when the node was made).
+  void setActionManager(ActionRunner* manager);
+  ActionRunner* getActionManager() const { return m_pActionManager; }
   // Returns the action (null in, null out).
   Action* runAction(Action* action);
   void stopAllActions();
@@ -263,7 +263,7 @@ class Node : public Ref {
   GLProgram* m_pShaderProgram = nullptr;
 
   Scheduler* m_pScheduler = nullptr;
-  ActionManager* m_pActionManager = nullptr;
+  ActionRunner* m_pActionManager = nullptr;
 
   bool m_bRunning = false;
   bool m_bVisible = true;

@@ -1,7 +1,7 @@
 #include "engine/2d/RenderTexture.h"
 
 #include "engine/2d/Sprite.h"
-#include "engine/director/Director.h"
+#include "engine/base/EngineContext.h"
 #include "engine/base/Log.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Image.h"
@@ -13,10 +13,7 @@ namespace engine {
 
 namespace {
 
-float contentScale() {
-  float s = Director::getInstance()->getContentScaleFactor();
-  return s > 0.0f ? s : 1.0f;
-}
+float contentScale() { return EngineContext::getContentScale(); }
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #include "engine/2d/Scene.h"
 
-#include "engine/director/Director.h"
+#include "engine/base/EngineContext.h"
 
 namespace engine {
 
@@ -21,7 +21,7 @@ Scene::Scene() {
 
 bool Scene::init() {
   if (!Node::init()) return false;
-  setContentSize(Director::getInstance()->getWinSize());
+  setContentSize(EngineContext::getWinSize());
   return true;
 }
 

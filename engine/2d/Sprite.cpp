@@ -4,7 +4,7 @@
 #include "engine/2d/SpriteBatchNode.h"
 #include "engine/2d/SpriteFrame.h"
 #include "engine/2d/SpriteFrameCache.h"
-#include "engine/director/Director.h"
+#include "engine/base/EngineContext.h"
 #include "engine/base/Log.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
@@ -32,10 +32,7 @@ Sprite* makeSprite(Init&& init) {
   return s;
 }
 
-float contentScale() {
-  float s = Director::getInstance()->getContentScaleFactor();
-  return s > 0.0f ? s : 1.0f;
-}
+float contentScale() { return EngineContext::getContentScale(); }
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #include "engine/2d/SpriteFrame.h"
 
-#include "engine/director/Director.h"
+#include "engine/base/EngineContext.h"
 #include "engine/renderer/Texture.h"
 #include "engine/renderer/TextureCache.h"
 
@@ -8,10 +8,7 @@ namespace engine {
 
 namespace {
 
-float contentScale() {
-  float s = Director::getInstance()->getContentScaleFactor();
-  return s > 0.0f ? s : 1.0f;
-}
+float contentScale() { return EngineContext::getContentScale(); }
 
 Rect rectToPixels(const Rect& r) {
   float s = contentScale();

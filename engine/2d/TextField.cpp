@@ -57,10 +57,7 @@ TextField* TextField::textFieldWithPlaceHolder(const std::string& placeholder, c
 TextField::TextField() = default;
 
 // The keyboard lets go of the field in IMEDelegate's destructor, without asking anyone.
-TextField::~TextField() {
-  delete m_pDelegate;
-  for (TextFieldDelegate* d : m_vecRetired) delete d;
-}
+TextField::~TextField() { m_delegateOwner.release(m_pDelegate); }
 
 bool TextField::initWithPlaceHolder(const std::string& placeholder, const Size& dimensions,
                                     TextHAlignment alignment, const std::string& fontName, float fontSize) {
@@ -105,47 +102,27 @@ void TextField::setTextColor(const Color3B& color) {
 int TextField::getCharCount() const { return utf8CharCount(m_strInputText); }
 
 // [SECTION] delegate
-void TextField::retire(TextFieldDelegate* delegate) {
-  if (!delegate) return;
-  if (m_nCallDepth > 0)
-    m_vecRetired.push_back(delegate);
-  else
-    delete delegate;
-}
-
-void TextField::setDelegate(TextFieldDelegate* delegate) {
-  if (delegate == m_pDelegate) return;
-  TextFieldDelegate* old = m_pDelegate;
-  m_pDelegate = delegate;
-  retire(old);
-}
+void TextField::setDelegate(TextFieldDelegate* delegate) { m_delegateOwner.replace(m_pDelegate, delegate); }
 
 namespace {
 // Keeps the field alive and its delegate from being destroyed while one delegate call runs.
-template <typename Call>
-bool askDelegate(TextField* field, TextFieldDelegate* delegate, int& depth, std::vector<TextFieldDelegate*>& retired,
-                 Call&& call) {
+template <typename Ask>
+bool askDelegate(TextField* field, TextFieldDelegate* delegate, DelegateOwner& owner, Ask&& ask) {
   if (!delegate) return false;
   RefPtr<TextField> keep(field);
-  ++depth;
-  bool skip = call(delegate);
-  if (--depth == 0) {
-    std::vector<TextFieldDelegate*> gone;
-    gone.swap(retired);
-    for (TextFieldDelegate* d : gone) delete d;
-  }
-  return skip;
+  DelegateOwner::Call call(owner);
+  return ask(delegate);
 }
 }  // namespace
 
 // [SECTION] keyboard
 bool TextField::canAttachWithIME() {
-  return !askDelegate(this, m_pDelegate, m_nCallDepth, m_vecRetired,
+  return !askDelegate(this, m_pDelegate, m_delegateOwner,
                       [this](TextFieldDelegate* d) { return d->onTextFieldAttachWithIME(this); });
 }
 
 bool TextField::canDetachWithIME() {
-  return !askDelegate(this, m_pDelegate, m_nCallDepth, m_vecRetired,
+  return !askDelegate(this, m_pDelegate, m_delegateOwner,
                       [this](TextFieldDelegate* d) { return d->onTextFieldDetachWithIME(this); });
 }
 
@@ -156,7 +133,7 @@ void TextField::insertText(const char* text, size_t length) {
   size_t lineEnd = typed.find('\n');
   std::string inserted = lineEnd == std::string::npos ? typed : typed.substr(0, lineEnd);
   if (!inserted.empty()) {
-    bool skip = askDelegate(this, m_pDelegate, m_nCallDepth, m_vecRetired, [&](TextFieldDelegate* d) {
+    bool skip = askDelegate(this, m_pDelegate, m_delegateOwner, [&](TextFieldDelegate* d) {
       return d->onTextFieldInsertText(this, inserted.c_str(), static_cast<int>(inserted.size()));
     });
     if (!skip) {
@@ -166,7 +143,7 @@ void TextField::insertText(const char* text, size_t length) {
   }
   if (lineEnd == std::string::npos) return;
   // The line end itself is offered too: a delegate that takes it keeps the keyboard open.
-  bool keepOpen = askDelegate(this, m_pDelegate, m_nCallDepth, m_vecRetired,
+  bool keepOpen = askDelegate(this, m_pDelegate, m_delegateOwner,
                               [this](TextFieldDelegate* d) { return d->onTextFieldInsertText(this, "\n", 1); });
   if (!keepOpen) detachWithIME();
 }
@@ -176,7 +153,7 @@ void TextField::deleteBackward() {
   RefPtr<TextField> keep(this);
   size_t n = lastUtf8CharLength(m_strInputText);
   std::string deleted = m_strInputText.substr(m_strInputText.size() - n);
-  bool skip = askDelegate(this, m_pDelegate, m_nCallDepth, m_vecRetired, [&](TextFieldDelegate* d) {
+  bool skip = askDelegate(this, m_pDelegate, m_delegateOwner, [&](TextFieldDelegate* d) {
     return d->onTextFieldDeleteBackward(this, deleted.c_str(), static_cast<int>(n));
   });
   if (skip) return;
@@ -186,7 +163,7 @@ void TextField::deleteBackward() {
 }
 
 void TextField::draw(const AffineTransform& nodeToWorld) {
-  if (askDelegate(this, m_pDelegate, m_nCallDepth, m_vecRetired,
+  if (askDelegate(this, m_pDelegate, m_delegateOwner,
                   [this](TextFieldDelegate* d) { return d->onDraw(this); }))
     return;
   TextLabel::draw(nodeToWorld);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "engine/2d/TextLabel.h"
+#include "engine/base/DelegateOwner.h"
 #include "engine/base/IMEDispatcher.h"
 
 #include <string>
@@ -74,15 +75,13 @@ class TextField : public TextLabel, public IMEDelegate {
   void deleteBackward() override;
 
   void showCurrentText();
-  void retire(TextFieldDelegate* delegate);
 
   std::string m_strInputText;
   std::string m_strPlaceHolder;
   Color3B m_tColorSpaceHolder{127, 127, 127};
   Color3B m_tTextColor{255, 255, 255};
-  TextFieldDelegate* m_pDelegate = nullptr;
-  int m_nCallDepth = 0;
-  std::vector<TextFieldDelegate*> m_vecRetired;
+  TextFieldDelegate* m_pDelegate = nullptr;  // owned, through m_delegateOwner
+  DelegateOwner m_delegateOwner;
 };
 
 // The byte length of the last whole UTF-8 character of `text` (0 when empty). Stray continuation

@@ -3,7 +3,7 @@
 #include "engine/2d/Menu.h"
 #include "engine/2d/RenderTexture.h"
 #include "engine/base/Log.h"
-#include "engine/director/Director.h"
+#include "engine/base/EngineContext.h"
 #include "engine/renderer/Image.h"
 #include "engine/renderer/Texture.h"
 
@@ -13,10 +13,7 @@ namespace engine {
 
 namespace {
 
-float contentScale() {
-  float s = Director::getInstance()->getContentScaleFactor();
-  return s > 0.0f ? s : 1.0f;
-}
+float contentScale() { return EngineContext::getContentScale(); }
 
 Size nonNegative(const Size& s) {
   return Size(s.width > 0.0f ? s.width : 0.0f, s.height > 0.0f ? s.height : 0.0f);
@@ -70,8 +67,7 @@ TextLabel::TextLabel() = default;
 
 TextLabel::~TextLabel() {
   if (m_pRichTextLabel) m_pRichTextLabel->markupNode()->release();
-  delete m_pLinkDelegate;
-  for (RichTextLabelDelegate* d : m_vecRetiredDelegates) delete d;
+  m_owner.release(m_pLinkDelegate);
 }
 
 bool TextLabel::init() {
@@ -142,7 +138,7 @@ void TextLabel::setVerticalAlignment(TextVAlignment alignment) {
 
 bool TextLabel::updateTexture() {
   if (g_markupLabelMaker && textHoldsMarkup(m_strString)) {
-    if (!updateMarkupTexture()) return false;
+    if (!updateMarkupTexture()) return failedUpdate();
   } else {
     const float scale = contentScale();
     if (m_strString.empty()) {
@@ -150,10 +146,11 @@ bool TextLabel::updateTexture() {
       setTextureRect(Rect(0, 0, m_tDimensions.width, m_tDimensions.height));
     } else {
       auto* texture = new Texture();
+      // A text that grows past the largest texture shows as much of itself as fits.
       if (!texture->initWithString(m_strString, m_strFontName, m_fFontSize * scale, m_tDimensions * scale,
-                                   m_eHAlignment, m_eVAlignment)) {
+                                   m_eHAlignment, m_eVAlignment, TextOverflow::Clip)) {
         texture->release();
-        return false;
+        return failedUpdate();
       }
       setTexture(texture);
       texture->release();
@@ -163,8 +160,22 @@ bool TextLabel::updateTexture() {
     // Plain text now: the links of an earlier markup text go with its rich label.
     dropRichTextLabel();
   }
+  m_strPictureText = m_strString;
   if (m_bStroke) createStrokeLabel(this, m_tStrokeColor, m_nStrokeStep);
   return true;
+}
+
+bool TextLabel::failedUpdate() {
+  // The picture may stay only while it shows the text the label holds (a new font or box that
+  // cannot be rendered); a picture of an earlier text goes, and the label shows nothing.
+  if (m_strPictureText != m_strString) {
+    log("TextLabel: the text cannot be rendered; the label shows nothing");
+    setTexture(nullptr);
+    setTextureRect(Rect(0, 0, m_tDimensions.width, m_tDimensions.height));
+    dropRichTextLabel();
+    m_strPictureText = m_strString;
+  }
+  return false;
 }
 
 bool TextLabel::updateMarkupTexture() {
@@ -281,31 +292,15 @@ void TextLabel::createStrokeLabel(TextLabel* label, const Color3B& color, int st
 
 // [SECTION] Links ----------------------------------------------------------------------------------
 
-void TextLabel::setDelegate(RichTextLabelDelegate* delegate) {
-  if (delegate == m_pLinkDelegate) return;
-  RichTextLabelDelegate* old = m_pLinkDelegate;
-  m_pLinkDelegate = delegate;
-  if (old == nullptr) return;
-  // A delegate replaced from inside its own call goes when the call has returned.
-  if (m_nLinkCallDepth > 0) {
-    m_vecRetiredDelegates.push_back(old);
-  } else {
-    delete old;
-  }
-}
+void TextLabel::setDelegate(RichTextLabelDelegate* delegate) { m_owner.replace(m_pLinkDelegate, delegate); }
 
 void TextLabel::rtLabelDidSelectLinkWithURL(TextLabel* /*label*/, const std::string& url) {
   if (m_pLinkDelegate == nullptr) return;
-  // The delegate may set a new text (dropping the rich label that reports) or a new delegate.
-  retain();
-  ++m_nLinkCallDepth;
+  // The delegate may set a new text (dropping the rich label that reports) or a new delegate;
+  // a delegate replaced from inside its own call goes when the call has returned.
+  RefPtr<TextLabel> keep(this);
+  DelegateOwner::Call call(m_owner);
   m_pLinkDelegate->rtLabelDidSelectLinkWithURL(this, url);
-  if (--m_nLinkCallDepth == 0) {
-    std::vector<RichTextLabelDelegate*> retired;
-    retired.swap(m_vecRetiredDelegates);
-    for (RichTextLabelDelegate* d : retired) delete d;
-  }
-  release();
 }
 
 }  // namespace engine

@@ -7,9 +7,12 @@
 // white and take the node's colour and opacity like any sprite.
 //
 // Every change of text, font name, font size, box or alignment runs updateTexture() at once;
-// a setter given the value the label already has does nothing. When the texture cannot be made
-// (no font, a rendering over the GL maximum texture size, no GL context) updateTexture answers
-// false and the label keeps what it showed; the new setting is kept for the next update.
+// a setter given the value the label already has does nothing. A text that grows past the GL
+// maximum texture size on a side the box leaves open shows as much of itself as fits. When the
+// texture cannot be made (no font, a box over the maximum texture size, no GL context)
+// updateTexture answers false; the label keeps what it showed while that shows the text it
+// holds (a new font or box that failed), and shows nothing otherwise: it never shows a picture
+// of a text it no longer holds. The new setting is kept for the next update.
 // An empty text shows nothing (no texture) and has the box's size.
 //
 // Markup: a text that holds a tag (a "<" with its first ">" after it) is shown through a rich-text
@@ -30,6 +33,7 @@
 #include "engine/2d/LabelProtocol.h"
 #include "engine/2d/RichTextLabelDelegate.h"
 #include "engine/2d/Sprite.h"
+#include "engine/base/DelegateOwner.h"
 #include "engine/renderer/Font.h"
 
 #include <string>
@@ -136,8 +140,11 @@ class TextLabel : public Sprite, public LabelProtocol, public RichTextLabelDeleg
  protected:
   bool updateMarkupTexture();
   void dropRichTextLabel();
+  // A failed update: answers false, and drops a picture that shows another text than the one held.
+  bool failedUpdate();
 
   std::string m_strString;
+  std::string m_strPictureText;  // the text the current picture shows
   std::string m_strFontName = kDefaultFontName;
   float m_fFontSize = kDefaultFontSize;
   Size m_tDimensions;
@@ -148,10 +155,8 @@ class TextLabel : public Sprite, public LabelProtocol, public RichTextLabelDeleg
   Color3B m_tStrokeColor{0, 0, 0};
   int m_nStrokeStep = 45;
   MarkupLabel* m_pRichTextLabel = nullptr;          // retained (through markupNode)
-  RichTextLabelDelegate* m_pLinkDelegate = nullptr;  // owned
-  // Link calls under way; a delegate replaced meanwhile is destroyed when they have returned.
-  int m_nLinkCallDepth = 0;
-  std::vector<RichTextLabelDelegate*> m_vecRetiredDelegates;
+  RichTextLabelDelegate* m_pLinkDelegate = nullptr;  // owned, through m_owner
+  DelegateOwner m_owner;
 };
 
 }  // namespace engine

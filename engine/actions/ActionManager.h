@@ -7,7 +7,7 @@
 // Thread safety: GL thread only.
 #pragma once
 
-#include "engine/base/Ref.h"
+#include "engine/2d/ActionRunner.h"
 #include "engine/base/Scheduler.h"
 
 #include <memory>
@@ -18,23 +18,23 @@ namespace engine {
 class Action;
 class Node;
 
-class ActionManager : public Ref, public SchedulerStep {
+class ActionManager : public ActionRunner, public SchedulerStep {
  public:
   ActionManager();
   ~ActionManager() override;
 
   // Starts `action` on `target` (startWithTarget runs now). A paused target keeps its actions
   // without stepping them.
-  void addAction(Action* action, Node* target, bool paused);
+  void addAction(Action* action, Node* target, bool paused) override;
   void removeAllActions();
-  void removeAllActionsFromTarget(Node* target);
-  void removeAction(Action* action);
-  void removeActionByTag(int tag, Node* target);
-  Action* getActionByTag(int tag, Node* target) const;
-  unsigned int numberOfRunningActionsInTarget(Node* target) const;
+  void removeAllActionsFromTarget(Node* target) override;
+  void removeAction(Action* action) override;
+  void removeActionByTag(int tag, Node* target) override;
+  Action* getActionByTag(int tag, Node* target) const override;
+  unsigned int numberOfRunningActionsInTarget(Node* target) const override;
 
-  void pauseTarget(Node* target);
-  void resumeTarget(Node* target);
+  void pauseTarget(Node* target) override;
+  void resumeTarget(Node* target) override;
   bool isTargetPaused(Node* target) const;
 
   void update(float dt) override;

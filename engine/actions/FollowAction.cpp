@@ -1,7 +1,7 @@
 #include "engine/actions/FollowAction.h"
 
 #include "engine/2d/Node.h"
-#include "engine/director/Director.h"
+#include "engine/base/EngineContext.h"
 
 namespace engine {
 
@@ -30,7 +30,7 @@ bool FollowAction::initWithTarget(Node* followed, const Rect& rect) {
   m_bBoundarySet = rect != Rect::ZERO;
   m_bBoundaryFullyCovered = false;
 
-  Size win = Director::getInstance()->getWinSize();
+  Size win = EngineContext::getWinSize();
   m_obFullScreenSize = Vec2(win.width, win.height);
   m_obHalfScreenSize = m_obFullScreenSize * 0.5f;
 

@@ -1,5 +1,7 @@
 #include "engine/base/IMEDispatcher.h"
 
+#include "engine/base/Log.h"
+
 namespace engine {
 
 IMEDelegate::~IMEDelegate() { IMEDispatcher::sharedDispatcher()->forget(this); }
@@ -17,6 +19,48 @@ IMEDispatcher* IMEDispatcher::sharedDispatcher() {
 
 bool IMEDispatcher::attach(IMEDelegate* delegate) {
   if (!delegate) return false;
+  if (m_bRunning) {
+    m_queue.push_back({true, delegate});
+    return m_pAttached == delegate;
+  }
+  m_bRunning = true;
+  attachNow(delegate);
+  runQueued();
+  m_bRunning = false;
+  return m_pAttached == delegate;
+}
+
+bool IMEDispatcher::detach(IMEDelegate* delegate) {
+  if (!delegate) return true;
+  if (m_bRunning) {
+    m_queue.push_back({false, delegate});
+    return m_pAttached != delegate;
+  }
+  m_bRunning = true;
+  detachNow(delegate);
+  runQueued();
+  m_bRunning = false;
+  return m_pAttached != delegate;
+}
+
+void IMEDispatcher::runQueued() {
+  size_t done = 0;
+  while (!m_queue.empty()) {
+    if (done++ == kMaxQueuedRequests) {
+      log("IMEDispatcher: attach and detach requests keep asking for more; %zu dropped", m_queue.size());
+      m_queue.clear();
+      return;
+    }
+    const Request r = m_queue.front();
+    m_queue.pop_front();
+    if (r.attach)
+      attachNow(r.delegate);
+    else
+      detachNow(r.delegate);
+  }
+}
+
+bool IMEDispatcher::attachNow(IMEDelegate* delegate) {
   if (m_pAttached == delegate) return true;
   IMEDelegate* old = m_pAttached;
   if (old && !old->canDetachWithIME()) return false;
@@ -28,8 +72,8 @@ bool IMEDispatcher::attach(IMEDelegate* delegate) {
   return m_pAttached == delegate;
 }
 
-bool IMEDispatcher::detach(IMEDelegate* delegate) {
-  if (!delegate || m_pAttached != delegate) return true;  // not attached: nothing to let go
+bool IMEDispatcher::detachNow(IMEDelegate* delegate) {
+  if (m_pAttached != delegate) return true;  // not attached: nothing to let go
   if (!delegate->canDetachWithIME()) return false;
   m_pAttached = nullptr;
   delegate->didDetachWithIME();
@@ -38,6 +82,8 @@ bool IMEDispatcher::detach(IMEDelegate* delegate) {
 }
 
 void IMEDispatcher::forget(IMEDelegate* delegate) {
+  for (auto it = m_queue.begin(); it != m_queue.end();)
+    it = it->delegate == delegate ? m_queue.erase(it) : it + 1;
   if (m_pAttached != delegate) return;
   m_pAttached = nullptr;
   showKeyboard(false);

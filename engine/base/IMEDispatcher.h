@@ -6,10 +6,18 @@
 // platform's text events reach it: insertText with UTF-8 bytes and their length, deleteBackward
 // for one character before the caret. The platform learns that the keyboard should show or hide
 // through the keyboard hook (the host only notes it). A delegate detaches itself when destroyed.
+//
+// Attach and detach are not re-entered: one asked for while another runs (from a delegate's
+// can/did hooks, e.g. a detach hook that focuses the next field) is queued and carried out, in
+// the order asked, when the running one has finished; the queued call answers with the state at
+// that moment (attached or not). The outermost call answers with the state after the queue is
+// done. A queue that keeps refilling itself (fields whose hooks focus each other in a ring) is
+// cut after kMaxQueuedRequests requests, with a log line.
 // Thread safety: GL thread only.
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <vector>
 
 namespace engine {
@@ -49,13 +57,26 @@ class IMEDispatcher {
   // Called with true when a delegate attaches, false when the last one detaches.
   void setKeyboardHook(void (*hook)(bool show)) { m_pKeyboardHook = hook; }
 
+  // Requests queued behind one outermost attach or detach at most.
+  static constexpr size_t kMaxQueuedRequests = 64;
+
  private:
   friend class IMEDelegate;
   bool attach(IMEDelegate* delegate);
   bool detach(IMEDelegate* delegate);
+  bool attachNow(IMEDelegate* delegate);
+  bool detachNow(IMEDelegate* delegate);
+  // Carries out the queued requests (the running request has finished).
+  void runQueued();
   void forget(IMEDelegate* delegate);
   void showKeyboard(bool show);
 
+  struct Request {
+    bool attach;
+    IMEDelegate* delegate;
+  };
+  bool m_bRunning = false;  // an attach or detach is running
+  std::deque<Request> m_queue;
   IMEDelegate* m_pAttached = nullptr;
   bool m_bKeyboardShown = false;
   void (*m_pKeyboardHook)(bool show) = nullptr;

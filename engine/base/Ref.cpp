@@ -1,6 +1,7 @@
 #include "engine/base/Ref.h"
 
 #include "engine/base/AutoreleasePool.h"
+#include "engine/base/ScriptEngineManager.h"
 
 #include <cassert>
 
@@ -8,16 +9,13 @@ namespace engine {
 
 namespace {
 uint64_t g_nextObjectId = 1;
-Ref::DestroyListener g_destroyListener = nullptr;
 }  // namespace
 
 Ref::Ref() : m_uObjectId(g_nextObjectId++) {}
 
-Ref::~Ref() {
-  if (g_destroyListener) g_destroyListener(this);
-}
-
-void Ref::setDestroyListener(DestroyListener listener) { g_destroyListener = listener; }
+// The script layer hears of every death through the script engine manager's lifetime listener,
+// so a script object never outlives its native object.
+Ref::~Ref() { ScriptEngineManager::nativeObjectDestroyed(this); }
 
 Ref* Ref::autorelease() {
   AutoreleasePool::getInstance()->addObject(this);

@@ -30,11 +30,6 @@ class Ref {
   // identify an object by it.
   uint64_t getObjectId() const { return m_uObjectId; }
 
-  // Called from every Ref's destructor with the dying object, before its members are gone.
-  // The script binding layer installs this to unlink the script object and drop its root.
-  using DestroyListener = void (*)(Ref* dying);
-  static void setDestroyListener(DestroyListener listener);
-
   virtual ~Ref();
 
  protected:

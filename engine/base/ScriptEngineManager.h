@@ -10,8 +10,6 @@
 // Thread safety: GL thread only.
 #pragma once
 
-#include <initializer_list>
-#include <string>
 #include <vector>
 
 #include "engine/base/Touch.h"
@@ -24,28 +22,12 @@ class Node;
 
 enum class NodeEvent { Enter, Exit, EnterTransitionDidFinish, ExitTransitionDidStart, Cleanup };
 
-// One argument of a script callback made from engine code (no script types needed).
-struct ScriptArg {
-  enum class Kind { Int, Number, Bool, String, Object, Null } kind = Kind::Null;
-  double number = 0;
-  bool flag = false;
-  std::string text;
-  Ref* object = nullptr;  // passed as its script object (get-or-create), null when none fits
-
-  static ScriptArg integer(int v) { ScriptArg a; a.kind = Kind::Int; a.number = v; return a; }
-  static ScriptArg num(double v) { ScriptArg a; a.kind = Kind::Number; a.number = v; return a; }
-  static ScriptArg boolean(bool v) { ScriptArg a; a.kind = Kind::Bool; a.flag = v; return a; }
-  static ScriptArg string(std::string v) { ScriptArg a; a.kind = Kind::String; a.text = std::move(v); return a; }
-  static ScriptArg ref(Ref* v) { ScriptArg a; a.kind = Kind::Object; a.object = v; return a; }
-};
-
 class ScriptEngineProtocol {
  public:
   virtual ~ScriptEngineProtocol() = default;
 
-  // A native engine object is being destroyed: its script object loses its native object and
-  // its roots are dropped. (The script layer already does this through the Ref destroy listener;
-  // this notice lets a script engine drop further state of the object, e.g. its schedules.)
+  // A native engine object is being destroyed (or retired for good before its last release):
+  // its script object loses its native object and its roots are dropped.
   virtual void onNativeObjectDestroyed(Ref* native) = 0;
 
   // A native object that is not a Ref (a widget's delegate) is being destroyed, by its own
@@ -68,12 +50,6 @@ class ScriptEngineProtocol {
     return -1;
   }
 
-  // Calls the function `name` of the script object linked to `owner` (menu-item, touch and
-  // other callbacks), when that object has a property `name` that is not undefined. Returns
-  // true when it was called and did not throw; errors go to the script error reporter.
-  virtual bool executeFunctionWithOwner(Ref* owner, const char* name,
-                                        std::initializer_list<ScriptArg> args) = 0;
-
   // Forces a full garbage collection of the script engine.
   virtual void garbageCollect() = 0;
 };
@@ -92,12 +68,18 @@ class ScriptEngineManager {
   void removeScriptEngine() { m_pScriptEngine = nullptr; }
 
   // Who hears of dying native objects that scripts may hold: the script host while it runs, also
-  // before the start-up makes it the script engine (Ref destructions reach it through Ref's
-  // destroy listener, objects that are no Refs through plainObjectDestroyed).
+  // before the start-up makes it the script engine. This is the one way deaths reach scripts:
+  // every Ref's destructor calls nativeObjectDestroyed, objects that are no Refs (widgets'
+  // delegates, the game's managers) call plainObjectDestroyed from theirs.
   void setLifetimeListener(ScriptEngineProtocol* listener) { m_pLifetimeListener = listener; }
   ScriptEngineProtocol* getLifetimeListener() const { return m_pLifetimeListener; }
+  // Called from every Ref's destructor, and for a Ref retired for good while someone still holds
+  // it (its script object must let go at once).
+  static void nativeObjectDestroyed(Ref* native) {
+    if (ScriptEngineProtocol* listener = getInstance()->m_pLifetimeListener) listener->onNativeObjectDestroyed(native);
+  }
   // Called from the destructor of a native object that is no Ref but may have a script object
-  // (a widget's delegate).
+  // (a widget's delegate, a manager), with its own address.
   static void plainObjectDestroyed(const void* native) {
     if (ScriptEngineProtocol* listener = getInstance()->m_pLifetimeListener) listener->onPlainObjectDestroyed(native);
   }

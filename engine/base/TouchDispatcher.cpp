@@ -81,6 +81,10 @@ void TouchDispatcher::addTargetedDelegate(TouchDelegate* delegate, int priority,
 
 void TouchDispatcher::removeDelegate(TouchDelegate* delegate) {
   if (!delegate) return;
+  // The handlers go first (no further calls of any kind), then each one still following touches
+  // hears their cancel: a widget taken out mid-touch (switched off, re-registered, leaving the
+  // scene) ends what it tracks instead of waiting for an end that will never reach it.
+  std::vector<TargetedTouchHandler*> withClaims;
   for (auto* list : {&m_vecTargeted, &m_vecStandard, &m_vecToAdd}) {
     for (size_t i = 0; i < list->size();) {
       TouchHandler* h = (*list)[i];
@@ -89,6 +93,10 @@ void TouchDispatcher::removeDelegate(TouchDelegate* delegate) {
         continue;
       }
       h->m_bRemoved = true;
+      if (h->isTargeted() && !static_cast<TargetedTouchHandler*>(h)->getClaimedTouches().empty()) {
+        h->retain();
+        withClaims.push_back(static_cast<TargetedTouchHandler*>(h));
+      }
       if (m_nDispatching > 0) {
         ++i;  // erased after the dispatch; it gets no further calls
       } else {
@@ -97,6 +105,19 @@ void TouchDispatcher::removeDelegate(TouchDelegate* delegate) {
       }
     }
   }
+  if (withClaims.empty()) return;
+  retain();  // a cancel handler may drop the last other reference to the dispatcher
+  Event* event = new Event();
+  for (TargetedTouchHandler* h : withClaims) {
+    std::vector<Touch*> touches(h->getClaimedTouches().begin(), h->getClaimedTouches().end());
+    h->getClaimedTouches().clear();
+    for (Touch* t : touches) t->retain();
+    for (Touch* t : touches) h->getDelegate()->ccTouchCancelled(t, event);
+    for (Touch* t : touches) t->release();
+    h->release();
+  }
+  event->release();
+  release();
 }
 
 void TouchDispatcher::removeAllDelegates() {
@@ -109,9 +130,16 @@ void TouchDispatcher::setPriority(int priority, TouchDelegate* delegate) {
   TouchHandler* h = findHandler(delegate);
   if (!h || h->getPriority() == priority) return;
   h->setPriority(priority);
-  auto byPriority = [](const TouchHandler* a, const TouchHandler* b) { return a->getPriority() < b->getPriority(); };
-  std::stable_sort(m_vecTargeted.begin(), m_vecTargeted.end(), byPriority);
-  std::stable_sort(m_vecStandard.begin(), m_vecStandard.end(), byPriority);
+  // The handler keeps its claimed touches. It moves as a new registration would: before the
+  // handlers already at that priority. (A dispatch under way works on its own snapshot.)
+  for (auto* list : {&m_vecTargeted, &m_vecStandard}) {
+    auto at = std::find(list->begin(), list->end(), h);
+    if (at == list->end()) continue;
+    list->erase(at);
+    auto pos = std::lower_bound(list->begin(), list->end(), priority,
+                                [](const TouchHandler* other, int p) { return other->getPriority() < p; });
+    list->insert(pos, h);
+  }
 }
 
 void TouchDispatcher::flushPending() {

@@ -12,6 +12,11 @@
 // (touchesCancelled with that touch), then claim it again for itself (claimTouch). A claim ends
 // before the handler's ended or cancelled call, so a nested cancel issued from inside one of
 // those calls never reaches the same handler twice for the same touch.
+// A targeted handler taken out (removeDelegate) while it follows touches gets each of those
+// touches' cancel, after it is out: a widget switched off or re-registered mid-touch ends its
+// tracking. A change of priority alone (setPriority) keeps the claimed touches and cancels
+// nothing. removeAllDelegates (the director's shutdown) sends no cancels: the scene's exit
+// follows, and every widget resets itself there.
 // Delegates that are Refs are retained while registered.
 // Thread safety: GL thread only.
 #pragma once
@@ -90,9 +95,11 @@ class TouchDispatcher : public Ref {
   // A delegate already registered (of either kind) is not added again.
   void addStandardDelegate(TouchDelegate* delegate, int priority);
   void addTargetedDelegate(TouchDelegate* delegate, int priority, bool swallowsTouches);
+  // A targeted handler that follows touches gets their cancel once it is out.
   void removeDelegate(TouchDelegate* delegate);
   void removeAllDelegates();
-  // Moves a registered delegate to another priority (keeps its claimed touches).
+  // Moves a registered delegate to another priority, before the handlers already there (as a new
+  // registration goes); it keeps its claimed touches.
   void setPriority(int priority, TouchDelegate* delegate);
   // The registered handler of the delegate, or null.
   TouchHandler* findHandler(TouchDelegate* delegate);

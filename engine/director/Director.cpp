@@ -26,6 +26,12 @@ Director::ProfileHook g_profileBegin = nullptr;
 Director::ProfileHook g_profileEnd = nullptr;
 Director::FrameHook g_profileFrame = nullptr;
 Director::PurgeHook g_purgeHook = nullptr;
+// The director whose services the engine context and the shared action runner hold: one that
+// outlives its reset (held elsewhere) leaves its successor's in place when it goes.
+Director* g_contextOwner = nullptr;
+// The engine's folders read the director's services from the engine context; one that finds it
+// empty makes the director, as asking the director for them did.
+[[maybe_unused]] const bool g_makerSet = (EngineContext::setMaker([] { Director::getInstance(); }), true);
 }  // namespace
 
 void Director::setPurgeHook(PurgeHook hook) { g_purgeHook = hook; }
@@ -60,6 +66,13 @@ bool Director::init() {
   m_pActionManager = new ActionManager();
   m_pScheduler->setActionManager(m_pActionManager);
   m_pTouchDispatcher = new TouchDispatcher();
+  g_contextOwner = this;
+  EngineContext::setContentScale(m_fContentScaleFactor);
+  EngineContext::setScheduler(m_pScheduler);
+  EngineContext::setTouchDispatcher(m_pTouchDispatcher);
+  EngineContext::setWinSizeSource(&m_obWinSizeInPoints);
+  EngineContext::errorHook() = nullptr;
+  ActionRunner::setShared(m_pActionManager);
   Touch::setViewToEngine([](const Vec2& viewPoint) { return Director::getInstance()->convertToGL(viewPoint); });
   m_lastUpdate = std::chrono::steady_clock::now();
   m_pFrameHook = g_profileFrame;
@@ -68,6 +81,11 @@ bool Director::init() {
 }
 
 Director::~Director() {
+  if (g_contextOwner == this) {
+    g_contextOwner = nullptr;
+    EngineContext::clear();
+    ActionRunner::setShared(nullptr);
+  }
   if (g_profileEnd) g_profileEnd();
   // The next scene is held by the stack, not by its own pointer.
   if (m_pRunningScene) m_pRunningScene->release();
@@ -299,6 +317,7 @@ void Director::setOpenGLView(GLView* view) {
   if (view) view->retain();
   if (m_pOpenGLView) m_pOpenGLView->release();
   m_pOpenGLView = view;
+  EngineContext::setWinSizeSource(&getWinSize());
   if (view) setGLDefaultValues();
 }
 
@@ -316,7 +335,7 @@ Vec2 Director::convertToUI(const Vec2& glPoint) const { return Vec2(glPoint.x, g
 
 void Director::setContentScaleFactor(float scale) {
   if (scale == m_fContentScaleFactor) return;
-  m_fContentScaleFactor = scale;
+  m_fContentScaleFactor = EngineContext::setContentScale(scale);
 }
 
 void Director::purgeCachedData() {
@@ -352,6 +371,7 @@ void Director::setScheduler(Scheduler* scheduler) {
   }
   m_pScheduler = scheduler;
   m_pScheduler->setActionManager(m_pActionManager);
+  EngineContext::setScheduler(scheduler);
 }
 
 void Director::setActionManager(ActionManager* manager) {
@@ -360,6 +380,7 @@ void Director::setActionManager(ActionManager* manager) {
   if (m_pActionManager) m_pActionManager->release();
   m_pActionManager = manager;
   m_pScheduler->setActionManager(manager);
+  ActionRunner::setShared(manager);
 }
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 // Thread safety: GL thread only, except end() and isEnding() (any thread).
 #pragma once
 
+#include "engine/base/EngineContext.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
 
@@ -106,6 +107,7 @@ class Director : public Ref {
   Vec2 convertToGL(const Vec2& viewPoint) const;
   Vec2 convertToUI(const Vec2& glPoint) const;
 
+  // A scale that is not positive and finite is taken as 1 (every reader divides by it).
   float getContentScaleFactor() const { return m_fContentScaleFactor; }
   void setContentScaleFactor(float scale);
 
@@ -131,8 +133,9 @@ class Director : public Ref {
   void setActionManager(ActionManager* manager);
   TouchDispatcher* getTouchDispatcher() const { return m_pTouchDispatcher; }
 
-  // Engine-side error reports (missing images, scene-file frames); null drops them.
-  void (*exceptionLogHook)(const char* message, const char* tag) = nullptr;
+  // Engine-side error reports (missing images, scene-file frames); null drops them. The slot is
+  // the engine context's error hook, which the engine's folders report through.
+  EngineContext::ErrorHook& exceptionLogHook = EngineContext::errorHook();
 
   ~Director() override;
 

@@ -26,8 +26,7 @@ EditBox::~EditBox() {
   // The implementation goes first: it may still tell the delegate that editing ended.
   if (m_pImpl) m_pImpl->setDelegate(nullptr);
   m_pImpl.reset();
-  delete m_pDelegate;
-  for (EditBoxDelegate* d : m_vecRetired) delete d;
+  m_owner.release(m_pDelegate);
 }
 
 bool EditBox::initWithSizeAndBackground(const Size& size, Node* background) {
@@ -95,22 +94,11 @@ void EditBox::setTextAlignment(TextHAlignment alignment) {
   if (m_pImpl) m_pImpl->setTextAlignment(alignment);
 }
 
-void EditBox::flushRetired() {
-  std::vector<EditBoxDelegate*> gone;
-  gone.swap(m_vecRetired);
-  for (EditBoxDelegate* d : gone) delete d;
-}
-
 void EditBox::setDelegate(EditBoxDelegate* delegate) {
   if (delegate == m_pDelegate) return;
-  EditBoxDelegate* old = m_pDelegate;
-  m_pDelegate = delegate;
+  // The implementation hears of the new one before the old one can go.
   if (m_pImpl) m_pImpl->setDelegate(delegate);
-  if (!old) return;
-  if (m_nCallDepth > 0)
-    m_vecRetired.push_back(old);
-  else
-    delete old;
+  m_owner.replace(m_pDelegate, delegate);
 }
 
 void EditBox::openKeyboard() {

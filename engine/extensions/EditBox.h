@@ -14,6 +14,7 @@
 
 #include "engine/2d/Layer.h"
 #include "engine/2d/TextLabel.h"
+#include "engine/base/DelegateOwner.h"
 #include "engine/base/IMEDispatcher.h"
 
 #include <memory>
@@ -102,20 +103,17 @@ class EditBox : public Layer {
     EditBoxDelegate* d = m_pDelegate;
     if (!d) return;
     RefPtr<EditBox> keep(this);
-    ++m_nCallDepth;
+    DelegateOwner::Call running(m_owner);
     call(d);
-    if (--m_nCallDepth == 0) flushRetired();
   }
 
  protected:
   bool isTouchInside(Touch* touch);
-  void flushRetired();
 
   std::unique_ptr<EditBoxImpl> m_pImpl;
-  EditBoxDelegate* m_pDelegate = nullptr;
+  EditBoxDelegate* m_pDelegate = nullptr;  // owned, through m_owner
   Node* m_pBackground = nullptr;
-  int m_nCallDepth = 0;
-  std::vector<EditBoxDelegate*> m_vecRetired;
+  DelegateOwner m_owner;
 };
 
 // The host's implementation: the keyboard stand-in and a TextLabel.

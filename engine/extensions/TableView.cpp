@@ -13,13 +13,6 @@ namespace engine {
 
 namespace {
 
-bool sameObject(const void* a, const void* b) { return a && a == b; }
-
-template <typename T>
-const void* wholeObject(T* p) {
-  return p ? dynamic_cast<const void*>(p) : nullptr;
-}
-
 bool byIndex(const TableViewCell* cell, unsigned int idx) { return cell->getIdx() < idx; }
 
 }  // namespace
@@ -52,6 +45,11 @@ void TableView::initWithDataSource(TableViewDataSource* dataSource) {
 TableView::TableView() {
   m_vecCellsUsed.reserve(16);
   m_vecCellsFreed.reserve(16);
+  // One object may be both the data source and the delegate: it stays while it fills either.
+  m_owner.setStillInstalled([this](const void* whole) {
+    return whole == DelegateOwner::wholeObject(m_pDataSource) ||
+           whole == DelegateOwner::wholeObject(m_pTableViewDelegate);
+  });
 }
 
 TableView::~TableView() {
@@ -61,16 +59,10 @@ TableView::~TableView() {
   for (TableViewCell* c : m_vecCellsFreed) c->release();
   m_vecCellsUsed.clear();
   m_vecCellsFreed.clear();
-  // The delegate first, then the data source; one object in both roles goes once.
-  TableViewDelegate* delegate = m_pTableViewDelegate;
-  TableViewDataSource* source = m_pDataSource;
-  m_pTableViewDelegate = nullptr;
-  m_pDataSource = nullptr;
-  m_nCallbackDepth = 0;
-  flushRetired();
-  bool shared = sameObject(wholeObject(delegate), wholeObject(source));
-  delete delegate;
-  if (!shared) delete source;
+  // The delegate first, then the data source; one object in both roles goes once (with the
+  // data source, the delegate's slot being empty by then).
+  m_owner.release(m_pTableViewDelegate);
+  m_owner.release(m_pDataSource);
 }
 
 bool TableView::initWithViewSize(const Size& size, Node* container) {
@@ -86,58 +78,20 @@ bool TableView::initWithViewSize(const Size& size, Node* container) {
   return true;
 }
 
-TableView::CallbackScope::CallbackScope(TableView* table) : m_pTable(table) {
-  table->retain();
-  ++table->m_nCallbackDepth;
-}
+TableView::CallbackScope::CallbackScope(TableView* table) : m_keep(table), m_call(table->m_owner) {}
 
-TableView::CallbackScope::~CallbackScope() {
-  if (--m_pTable->m_nCallbackDepth == 0) m_pTable->flushRetired();
-  m_pTable->release();
-}
+void TableView::setDataSource(TableViewDataSource* source) { m_owner.replace(m_pDataSource, source); }
 
-void TableView::retire(TableViewDataSource* source, TableViewDelegate* delegate) {
-  m_vecRetired.push_back(Retired{source, delegate});
-  if (m_nCallbackDepth == 0) flushRetired();
-}
-
-void TableView::flushRetired() {
-  while (!m_vecRetired.empty()) {
-    Retired r = m_vecRetired.back();
-    m_vecRetired.pop_back();
-    const void* whole = r.source ? wholeObject(r.source) : wholeObject(r.delegate);
-    // Still (or again) installed in a role: it stays.
-    if (sameObject(whole, wholeObject(m_pDataSource)) || sameObject(whole, wholeObject(m_pTableViewDelegate)))
-      continue;
-    // Listed twice (both roles replaced): destroyed once.
-    bool later = false;
-    for (const Retired& o : m_vecRetired)
-      if (sameObject(whole, o.source ? wholeObject(o.source) : wholeObject(o.delegate))) later = true;
-    if (later) continue;
-    if (r.source)
-      delete r.source;
-    else
-      delete r.delegate;
-  }
-}
-
-void TableView::setDataSource(TableViewDataSource* source) {
-  if (source == m_pDataSource) return;
-  TableViewDataSource* old = m_pDataSource;
-  m_pDataSource = source;
-  if (old) retire(old, nullptr);
-}
-
-void TableView::setDelegate(TableViewDelegate* delegate) {
-  if (delegate == m_pTableViewDelegate) return;
-  TableViewDelegate* old = m_pTableViewDelegate;
-  m_pTableViewDelegate = delegate;
-  if (old) retire(nullptr, old);
-}
+void TableView::setDelegate(TableViewDelegate* delegate) { m_owner.replace(m_pTableViewDelegate, delegate); }
 
 bool TableView::isPageMode() { return m_pDataSource && m_pDataSource->pageMode(this); }
 
-unsigned int TableView::numberOfCells() { return m_pDataSource ? m_pDataSource->numberOfCellsInTableView(this) : 0; }
+unsigned int TableView::numberOfCells() {
+  if (!m_pDataSource) return 0;
+  // Also a script's way in: a data source replaced during its own answer outlives the call.
+  CallbackScope scope(this);
+  return m_pDataSource->numberOfCellsInTableView(this);
+}
 
 // [SECTION] layout
 void TableView::setVerticalFillOrder(TableViewVerticalFillOrder order) {
@@ -167,7 +121,9 @@ void TableView::updateCellPositions() {
   for (unsigned int i = 0; i < n; ++i) {
     m_vecCellsPositions[i] = pos;
     Size s = m_pDataSource->tableCellSizeForIndex(this, i);
-    pos += horizontal ? s.width : s.height;
+    float extent = horizontal ? s.width : s.height;
+    // A negative or non-finite extent counts as none: the running sums must stay sorted.
+    if (std::isfinite(extent) && extent > 0.0f) pos += extent;
   }
   m_vecCellsPositions[n] = pos;
 }
@@ -256,6 +212,13 @@ void TableView::moveCellOutOfSight(TableViewCell* cell) {
 }
 
 void TableView::addCellToTable(TableViewCell* cell, unsigned int idx) {
+  // A cell that holds this table cannot go into its container (the tree would loop), and the
+  // table keeping it would keep itself: it is not taken.
+  for (Node* n = m_pContainer; n; n = n->getParent())
+    if (n == cell) {
+      log("TableView: the cell for index %u holds the table itself; it is not shown", idx);
+      return;
+    }
   cell->retain();
   // A data source that hands back a cell that is shown elsewhere or waiting in the queue: it
   // moves here.
@@ -329,8 +292,16 @@ void TableView::showVisibleCells() {
   while (!m_vecCellsUsed.empty() && m_vecCellsUsed.back()->getIdx() > end)
     moveCellOutOfSight(m_vecCellsUsed.back());
   if (!any) return;
-  for (unsigned int i = start; i <= end && i < m_uCellCount; ++i) {
+  for (unsigned int i = start; i <= end && i < m_uCellCount;) {
+    if (!(p[i + 1] > p[i])) {
+      // Cells of no extent cover nothing of the view and are never made; a run of them is passed
+      // in one search, so the cost stays with the cells that can be seen.
+      auto next = std::upper_bound(p.begin() + i + 1, p.end(), p[i]);
+      i = static_cast<unsigned int>(next - p.begin()) - 1;
+      continue;
+    }
     if (!cellAtIndex(i)) fetchCellAtIndex(i);
+    ++i;
   }
 }
 
@@ -403,8 +374,14 @@ int TableView::setPageIndex(int page, int animated) {
   } else if (m_eDirection == ScrollViewDirection::Horizontal) {
     offset.x = -(m_tViewSize.width * static_cast<float>(page));
   }
+  // A page set at once ends an animated move to another page still under way.
+  if (animated == 0) stopScrolling();
   setContentOffset(offset, animated != 0);
+  // A setPageIndex made from inside cellNowPage has scrolled and stored its own page since:
+  // that inner call wins, and this one stores nothing more.
+  const unsigned int call = ++m_uPageCalls;
   if (m_nPageIndex != page && m_pDataSource) m_pDataSource->cellNowPage(this, page);
+  if (call != m_uPageCalls) return 1;
   m_nPageIndex = page;
   return 1;
 }
@@ -460,8 +437,11 @@ bool TableView::isTrackingMenu(Layer* layer) const {
   return menu && menu->getMenuSate() == kMenuStateTrackingTouch;
 }
 
-void TableView::cancelTracking(Touch* touch, Event* event, bool unhighlight) {
-  if (RefPtr<Layer> tracked = m_pRecNode) {
+bool TableView::isRecTouch(Touch* touch) const { return touch && touch == m_pRecTouch.get(); }
+
+void TableView::cancelTracking(Touch* touch, Event* event, bool unhighlight, bool ownTouch) {
+  // The tracked layer follows the touch it claimed only: another finger's end leaves it be.
+  if (RefPtr<Layer> tracked = ownTouch ? m_pRecNode : RefPtr<Layer>()) {
     m_pRecNode.reset();
     tracked->ccTouchCancelled(touch, event);
   }
@@ -475,9 +455,12 @@ void TableView::cancelTracking(Touch* touch, Event* event, bool unhighlight) {
 bool TableView::ccTouchBegan(Touch* touch, Event* event) {
   if (m_bBroken || !isAncestorVisible()) return false;
   CallbackScope scope(this);
-  m_tTouchBegin = touch->getLocation();
   if (!ScrollView::ccTouchBegan(touch, event)) return false;
   if (m_vecTouches.size() == 1) {
+    // The table's only touch: swipes, the menu window and page turns are measured from here. A
+    // refused touch, or a second finger, moves nothing of it.
+    m_tTouchBegin = touch->getLocation();
+    m_pRecTouch.reset(touch);
     unsigned int idx = indexFromOffset(m_pContainer->convertTouchToNodeSpace(touch));
     if (idx != TableViewCell::kInvalidIndex) {
       m_pRecNode.reset();
@@ -505,7 +488,8 @@ bool TableView::ccTouchBegan(Touch* touch, Event* event) {
 void TableView::ccTouchMoved(Touch* touch, Event* event) {
   if (m_bBroken) return;
   CallbackScope scope(this);
-  if (RefPtr<Layer> tracked = m_pRecNode) {
+  RefPtr<Layer> tracked = isRecTouch(touch) ? m_pRecNode : RefPtr<Layer>();
+  if (tracked) {
     if (isTrackingMenu(tracked.get())) {
       Vec2 p = touch->getLocation();
       if (std::fabs(p.x - m_tTouchBegin.x) <= kMenuTrackDistance &&
@@ -529,15 +513,17 @@ void TableView::ccTouchMoved(Touch* touch, Event* event) {
 }
 
 void TableView::ccTouchEnded(Touch* touch, Event* event) {
+  const bool first = isRecTouch(touch);
+  if (first) m_pRecTouch.reset();
   if (m_bBroken) return;
   CallbackScope scope(this);
   if (!isAncestorVisible()) {
     // Hidden mid-touch: nothing is reported, but nothing keeps following the touch either.
-    cancelTracking(touch, event, true);
+    cancelTracking(touch, event, true, first);
     ScrollView::ccTouchEnded(touch, event);
     return;
   }
-  if (RefPtr<Layer> tracked = m_pRecNode) {
+  if (RefPtr<Layer> tracked = first ? m_pRecNode : RefPtr<Layer>()) {
     m_pRecNode.reset();
     if (isTrackingMenu(tracked.get()))
       tracked->ccTouchEnded(touch, event);
@@ -577,10 +563,12 @@ void TableView::ccTouchEnded(Touch* touch, Event* event) {
 }
 
 void TableView::ccTouchCancelled(Touch* touch, Event* event) {
+  const bool first = isRecTouch(touch);
+  if (first) m_pRecTouch.reset();
   if (m_bBroken) return;
   CallbackScope scope(this);
   ScrollView::ccTouchCancelled(touch, event);
-  cancelTracking(touch, event, true);
+  cancelTracking(touch, event, true, first);
 }
 
 }  // namespace engine

@@ -6,7 +6,9 @@
 // then the reuse queue, its index cleared) and a data source asks for it again with
 // dequeueCell() before making a new one. The cell positions are computed at reload; a scroll
 // step finds the visible index range by binary search and touches only the cells that enter
-// or leave, so a frame costs the same for 100 rows as for 100,000.
+// or leave, so a frame costs the same for 100 rows as for 100,000. A cell of no extent (no size
+// function, or a size that is negative or not a number) covers nothing of the view and is never
+// made, so the cells made stay bounded by what the view can show.
 //
 // Vertical tables fill top-down (cell 0 at the top) or bottom-up. Horizontal ones run left to
 // right.
@@ -16,7 +18,9 @@
 // destroys the delegate, then the data source, and an object that is both only once. An object
 // replaced while one of its own callbacks runs is destroyed when that callback has returned.
 //
-// Touches (one at a time, priority -129, swallowed): a touch that begins on a cell is offered
+// Touches (one at a time, priority -129, swallowed): the touch-begin point and the tracked layer
+// belong to the touch the table took as its only one; a refused touch changes neither, and a
+// second finger only unhighlights the touched cell. A touch that begins on a cell is offered
 // to the layers inside the shown cells (childTouchBegan); the first that claims it (a menu with
 // buttons) gets the touch relayed while it tracks and the finger stays within 20 points of
 // where it went down; farther, the layer's touch is cancelled and the table scrolls. A touch
@@ -34,6 +38,7 @@
 // Thread safety: GL thread only.
 #pragma once
 
+#include "engine/base/DelegateOwner.h"
 #include "engine/extensions/ScrollView.h"
 #include "engine/extensions/TableViewCell.h"
 
@@ -160,12 +165,12 @@ class TableView : public ScrollView, public ScrollViewDelegate {
   class CallbackScope {
    public:
     explicit CallbackScope(TableView* table);
-    ~CallbackScope();
     CallbackScope(const CallbackScope&) = delete;
     CallbackScope& operator=(const CallbackScope&) = delete;
 
    private:
-    TableView* m_pTable;
+    RefPtr<TableView> m_keep;
+    DelegateOwner::Call m_call;  // ends first: what was replaced goes while the table still lives
   };
 
   bool isPageMode();
@@ -177,13 +182,12 @@ class TableView : public ScrollView, public ScrollViewDelegate {
   void fetchCellAtIndex(unsigned int idx);
   void addCellToTable(TableViewCell* cell, unsigned int idx);
   void moveCellOutOfSight(TableViewCell* cell);
-  // Forgets the tracked layer (cancelling it when it is a menu that tracks) and the touched cell.
-  void cancelTracking(Touch* touch, Event* event, bool unhighlight);
+  // Forgets the touched cell and, when `ownTouch` (the touch is the one the tracked layer
+  // claimed), the tracked layer, cancelling it.
+  void cancelTracking(Touch* touch, Event* event, bool unhighlight, bool ownTouch);
+  // Whether `touch` is the touch the table took alone (the one a tracked layer follows).
+  bool isRecTouch(Touch* touch) const;
   bool isTrackingMenu(Layer* layer) const;
-  // Destroys a replaced data source or delegate (at once, or at the end of the outermost
-  // callback scope) unless the same object still fills a role.
-  void retire(TableViewDataSource* source, TableViewDelegate* delegate);
-  void flushRetired();
 
   TableViewDataSource* m_pDataSource = nullptr;       // owned
   TableViewDelegate* m_pTableViewDelegate = nullptr;  // owned
@@ -193,6 +197,7 @@ class TableView : public ScrollView, public ScrollViewDelegate {
   std::vector<float> m_vecCellsPositions;       // n + 1 running sums of the cell extents
   unsigned int m_uCellCount = 0;                // the count at the last layout
   RefPtr<Layer> m_pRecNode;                     // the tracked layer inside a cell
+  RefPtr<Touch> m_pRecTouch;                    // the touch taken as the table's only one
   RefPtr<TableViewCell> m_pTouchedCell;
   Vec2 m_tTouchBegin;
   Vec2 m_tTouchEnd;
@@ -200,12 +205,9 @@ class TableView : public ScrollView, public ScrollViewDelegate {
   bool m_bBroken = false;
   ScrollViewDirection m_eOldDirection = ScrollViewDirection::None;
   TableViewVerticalFillOrder m_eOldVordering = TableViewVerticalFillOrder::BottomUp;
-  int m_nCallbackDepth = 0;
-  struct Retired {
-    TableViewDataSource* source;
-    TableViewDelegate* delegate;
-  };
-  std::vector<Retired> m_vecRetired;
+  unsigned int m_uPageCalls = 0;  // setPageIndex calls so far (an inner call outdates an outer one)
+  // Owns the data source and the delegate (DelegateOwner.h).
+  DelegateOwner m_owner;
 };
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #include "engine/network/HttpClient.h"
 
-#include "engine/director/Director.h"
+#include "engine/base/EngineContext.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/network/HttpRequest.h"
@@ -51,7 +51,7 @@ void describeOverLimit(char* buffer, size_t size, size_t limit) {
 // -------------------------------------------------------------------------------------------
 
 HttpClient* HttpClient::getInstance() {
-  if (!g_pSharedClient) g_pSharedClient = new HttpClient(Director::getInstance()->getScheduler());
+  if (!g_pSharedClient) g_pSharedClient = new HttpClient(EngineContext::getScheduler());
   return g_pSharedClient;
 }
 
@@ -288,7 +288,9 @@ void HttpClient::performGet(Transfer& t, HttpResponse* response) {
       return;
     }
     if (code == CURLE_OPERATION_TIMEDOUT) {
-      if (t.received == before) {
+      // Only an attempt that moved a useful amount starts the count again: a server that drips
+      // a few bytes into every attempt must not hold the one worker for ever.
+      if (t.received - before < kGetProductiveAttemptBytes) {
         ++failCount;
         log("ERROR : http get empty error pos = %d and fail = %d", clampToInt(t.received), failCount);
       } else {

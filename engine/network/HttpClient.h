@@ -6,8 +6,10 @@
 //
 // GET transfers download in resumable attempts: each attempt has a connect and a total time-out
 // of 10 s (kGetAttemptTimeoutMs); an attempt that times out or fails to receive is repeated,
-// resuming after the bytes already received, until ten consecutive attempts brought nothing
-// (a time-out that brought new bytes starts the count again). A GET succeeds only with status
+// resuming after the bytes already received, until ten consecutive attempts were unproductive
+// (a time-out that brought at least kGetProductiveAttemptBytes new bytes starts the count again;
+// one that brought fewer counts like one that brought nothing, so a server that drips a few
+// bytes into each attempt ends the transfer after about ten attempts). A GET succeeds only with status
 // 200 or 206; a resumed attempt whose server ignores the range (answers anything but 206) fails
 // instead of appending a second body to the first. Failures log one "ERROR : http get ..." line.
 // POST transfers make one attempt with the client's own time-outs (setTimeoutForConnect /
@@ -41,8 +43,10 @@ class Scheduler;
 class HttpClient {
  public:
   static constexpr long kGetAttemptTimeoutMs = 10000;
-  // A GET ends after this many consecutive attempts that brought nothing.
+  // A GET ends after this many consecutive unproductive attempts.
   static constexpr int kGetMaxFailedAttempts = 10;
+  // A timed-out GET attempt that brought fewer new body bytes than this is unproductive.
+  static constexpr size_t kGetProductiveAttemptBytes = 1024;
   static constexpr long kMaxRedirects = 10;
   static constexpr int kDefaultTimeoutForConnect = 30;  // seconds, POST
   static constexpr int kDefaultTimeoutForRead = 60;     // seconds, POST

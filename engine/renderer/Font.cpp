@@ -467,7 +467,8 @@ bool Font::measureText(const std::string& text, const std::string& fontName, flo
 
 bool Font::renderText(const std::string& text, const std::string& fontName, float sizeInPixels,
                       const Size& boxInPixels, TextHAlignment hAlignment, TextVAlignment vAlignment,
-                      int bytesPerPixel, int maxDimension, TextBitmap& out, std::string* error) {
+                      int bytesPerPixel, int maxDimension, TextBitmap& out, std::string* error,
+                      TextOverflow overflow) {
   if (bytesPerPixel < 1 || bytesPerPixel > 4) {
     if (error) *error = "bad bytes per pixel";
     return false;
@@ -479,8 +480,13 @@ bool Font::renderText(const std::string& text, const std::string& fontName, floa
   if (!layoutText(text, fontName, sizeInPixels, boxW, layout, error)) return false;
 
   const int textH = static_cast<int>(layout.lines.size()) * layout.lineHeight;
-  const int W = std::max(1, boxW > 0 ? boxW : layout.width);
-  const int H = std::max(1, boxH > 0 ? boxH : textH);
+  int W = std::max(1, boxW > 0 ? boxW : layout.width);
+  int H = std::max(1, boxH > 0 ? boxH : textH);
+  if (overflow == TextOverflow::Clip) {
+    // The text's own extent is cut to the largest bitmap; the glyphs past it are clipped below.
+    if (boxW <= 0) W = std::min(W, maxDimension);
+    if (boxH <= 0) H = std::min(H, maxDimension);
+  }
   if (W > maxDimension || H > maxDimension) {
     if (error) {
       *error = "text of " + std::to_string(W) + "x" + std::to_string(H) + " pixels exceeds the maximum texture size " +

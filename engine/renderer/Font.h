@@ -14,7 +14,9 @@
 // that are not UTF-8 draw as U+FFFD.
 //
 // Failure (false with a reason, nothing rendered): no usable font at all, a size that is not a
-// positive number up to kMaxFontPixelSize, or a bitmap wider or taller than `maxDimension`.
+// positive number up to kMaxFontPixelSize, or a bitmap wider or taller than `maxDimension`. With
+// TextOverflow::Clip, an unbounded side (box side 0) longer than `maxDimension` is cut to it
+// instead: the bitmap shows as much of the text as fits (a box side over it still fails).
 // Thread safety: GL thread only (the faces and the glyph cache are shared, unlocked).
 #pragma once
 
@@ -28,6 +30,8 @@ namespace engine {
 
 enum class TextHAlignment { LEFT = 0, CENTER = 1, RIGHT = 2 };
 enum class TextVAlignment { TOP = 0, CENTER = 1, BOTTOM = 2 };
+// What renderText does with a text whose own extent is larger than the maximum bitmap side.
+enum class TextOverflow { Fail, Clip };
 
 // The largest glyph size in pixels the renderer accepts.
 constexpr float kMaxFontPixelSize = 1024.0f;
@@ -56,7 +60,8 @@ class Font {
   // texture, 4 a premultiplied white RGBA one). `maxDimension` bounds either side of the bitmap.
   static bool renderText(const std::string& text, const std::string& fontName, float sizeInPixels,
                          const Size& boxInPixels, TextHAlignment hAlignment, TextVAlignment vAlignment,
-                         int bytesPerPixel, int maxDimension, TextBitmap& out, std::string* error);
+                         int bytesPerPixel, int maxDimension, TextBitmap& out, std::string* error,
+                         TextOverflow overflow = TextOverflow::Fail);
   // The layout of renderText without drawing. False as renderText fails (size or font).
   static bool measureText(const std::string& text, const std::string& fontName, float sizeInPixels,
                           const Size& boxInPixels, TextMetrics& out, std::string* error);

@@ -47,6 +47,7 @@ struct DecodeState {
   MemoryReader reader;
   PngErrorText error;
   ImageData* out;
+  int maxSide;
   std::vector<uint8_t> passes;  // an interlaced file's seven sub-pictures, one after another
 };
 
@@ -72,9 +73,20 @@ bool decodeWithLibpng(DecodeState* st) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  png_set_user_limits(png, kMaxImageDimension, kMaxImageDimension);
+  // libpng's own limit only stops absurd headers; the bound is checked below, with the size in
+  // the error, before any row buffer exists.
+  png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
   png_set_read_fn(png, &st->reader, readFromMemory);
   png_read_info(png, info);
+  {
+    const png_uint_32 claimedW = png_get_image_width(png, info), claimedH = png_get_image_height(png, info);
+    if (claimedW > png_uint_32(st->maxSide) || claimedH > png_uint_32(st->maxSide)) {
+      std::snprintf(st->error.text, sizeof st->error.text, "%s",
+                    pictureTooLargeError(claimedW, claimedH, st->maxSide).c_str());
+      png_destroy_read_struct(&png, &info, nullptr);
+      return false;
+    }
+  }
 
   png_byte colorType = png_get_color_type(png, info);
   png_byte bitDepth = png_get_bit_depth(png, info);
@@ -139,13 +151,19 @@ bool decodeWithLibpng(DecodeState* st) {
 
 }  // namespace
 
-bool decodePng(const uint8_t* data, size_t size, ImageData& out, std::string* error, bool premultiply) {
+std::string pictureTooLargeError(unsigned width, unsigned height, int maxSide) {
+  char text[96];
+  std::snprintf(text, sizeof text, "picture of %ux%u pixels is larger than %dx%d", width, height, maxSide, maxSide);
+  return text;
+}
+
+bool decodePng(const uint8_t* data, size_t size, ImageData& out, std::string* error, bool premultiply, int maxSide) {
   out = ImageData();
   if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
     if (error) *error = "not a PNG file";
     return false;
   }
-  DecodeState st{{data, size, 0}, {{0}}, &out, {}};
+  DecodeState st{{data, size, 0}, {{0}}, &out, effectiveMaxSide(maxSide), {}};
   std::snprintf(st.error.text, sizeof st.error.text, "PNG decoding failed");
   if (!decodeWithLibpng(&st)) {
     if (error) *error = st.error.text;

@@ -20,8 +20,12 @@
 
 namespace engine {
 
-// Largest width or height accepted from a picture file.
+// Largest width or height of any picture the engine holds (raw pixels, textures).
 constexpr int kMaxImageDimension = 16384;
+// Largest width or height a picture file may claim to be decoded at all, unless a caller asks
+// for another bound: 4096 x 4096 RGBA is 64 MiB. The size a file claims is checked before any
+// pixel buffer is made, so a small file claiming a huge picture costs nothing.
+constexpr int kDecodedPictureMaxSide = 4096;
 
 struct ImageData {
   int width = 0;
@@ -35,14 +39,25 @@ struct ImageData {
 };
 
 // Decodes a PNG from memory. With `premultiply`, colours of pictures with alpha are
-// multiplied by their alpha (rounded). False with a reason in `error` for bad input.
-// Any thread.
-bool decodePng(const uint8_t* data, size_t size, ImageData& out, std::string* error, bool premultiply = true);
-// Decodes a JPEG from memory (always RGB, no alpha). False with a reason for bad or cut-off data.
-// Any thread.
-bool decodeJpeg(const uint8_t* data, size_t size, ImageData& out, std::string* error);
+// multiplied by their alpha (rounded). False with a reason in `error` for bad input, and for a
+// picture wider or higher than `maxSide` pixels (at most kMaxImageDimension), whose error
+// names its size. Any thread.
+bool decodePng(const uint8_t* data, size_t size, ImageData& out, std::string* error, bool premultiply = true,
+               int maxSide = kDecodedPictureMaxSide);
+// Decodes a JPEG from memory (always RGB, no alpha). False with a reason for bad or cut-off data,
+// and for a picture larger than `maxSide` as decodePng. Any thread.
+bool decodeJpeg(const uint8_t* data, size_t size, ImageData& out, std::string* error,
+                int maxSide = kDecodedPictureMaxSide);
 // Decodes a PNG or a JPEG, whichever the data is. Any thread.
-bool decodeImage(const uint8_t* data, size_t size, ImageData& out, std::string* error, bool premultiply = true);
+bool decodeImage(const uint8_t* data, size_t size, ImageData& out, std::string* error, bool premultiply = true,
+                 int maxSide = kDecodedPictureMaxSide);
+// The error text of a picture refused for its size (the size it claims, then the bound).
+std::string pictureTooLargeError(unsigned width, unsigned height, int maxSide);
+// The side bound a decoder applies for `maxSide`: kMaxImageDimension when 0 or negative or
+// larger than that.
+inline int effectiveMaxSide(int maxSide) {
+  return maxSide <= 0 || maxSide > kMaxImageDimension ? kMaxImageDimension : maxSide;
+}
 inline bool isPngData(const uint8_t* data, size_t size) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (data == nullptr || size < 8) return false;

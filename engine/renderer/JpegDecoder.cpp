@@ -46,7 +46,7 @@ void onJpegMessage(j_common_ptr cinfo, int level) {
 // The libjpeg part with only plain locals and no destructors to skip, since libjpeg reports
 // errors by longjmp. `out` is filled row by row: its buffer grows with the rows actually
 // decoded, so a header that promises more than the data holds costs nothing up front.
-bool decodeWithLibjpeg(const uint8_t* data, size_t size, ImageData* out, JpegError* err) {
+bool decodeWithLibjpeg(const uint8_t* data, size_t size, int maxSide, ImageData* out, JpegError* err) {
   jpeg_decompress_struct cinfo;
   cinfo.err = jpeg_std_error(&err->mgr);
   err->mgr.error_exit = onJpegError;
@@ -63,9 +63,14 @@ bool decodeWithLibjpeg(const uint8_t* data, size_t size, ImageData* out, JpegErr
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
-  if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > unsigned(kMaxImageDimension) ||
-      cinfo.image_height > unsigned(kMaxImageDimension)) {
+  if (cinfo.image_width == 0 || cinfo.image_height == 0) {
     std::snprintf(err->text, sizeof err->text, "unsupported JPEG size %ux%u", cinfo.image_width, cinfo.image_height);
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  if (cinfo.image_width > unsigned(maxSide) || cinfo.image_height > unsigned(maxSide)) {
+    std::snprintf(err->text, sizeof err->text, "%s",
+                  pictureTooLargeError(cinfo.image_width, cinfo.image_height, maxSide).c_str());
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
@@ -116,7 +121,7 @@ bool isJpegData(const uint8_t* data, size_t size) {
   return data != nullptr && size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-bool decodeJpeg(const uint8_t* data, size_t size, ImageData& out, std::string* error) {
+bool decodeJpeg(const uint8_t* data, size_t size, ImageData& out, std::string* error, int maxSide) {
   out = ImageData();
   if (!isJpegData(data, size)) {
     if (error) *error = "not a JPEG file";
@@ -124,7 +129,7 @@ bool decodeJpeg(const uint8_t* data, size_t size, ImageData& out, std::string* e
   }
   auto* err = new JpegError();
   std::snprintf(err->text, sizeof err->text, "JPEG decoding failed");
-  bool ok = decodeWithLibjpeg(data, size, &out, err);
+  bool ok = decodeWithLibjpeg(data, size, effectiveMaxSide(maxSide), &out, err);
   if (!ok) {
     if (error) *error = err->text;
     out = ImageData();
@@ -133,9 +138,10 @@ bool decodeJpeg(const uint8_t* data, size_t size, ImageData& out, std::string* e
   return ok;
 }
 
-bool decodeImage(const uint8_t* data, size_t size, ImageData& out, std::string* error, bool premultiply) {
-  if (isJpegData(data, size)) return decodeJpeg(data, size, out, error);
-  if (isPngData(data, size)) return decodePng(data, size, out, error, premultiply);
+bool decodeImage(const uint8_t* data, size_t size, ImageData& out, std::string* error, bool premultiply,
+                 int maxSide) {
+  if (isJpegData(data, size)) return decodeJpeg(data, size, out, error, maxSide);
+  if (isPngData(data, size)) return decodePng(data, size, out, error, premultiply, maxSide);
   out = ImageData();
   if (error) *error = "neither a PNG nor a JPEG picture";
   return false;

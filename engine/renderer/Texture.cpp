@@ -1,6 +1,6 @@
 #include "engine/renderer/Texture.h"
 
-#include "engine/director/Director.h"
+#include "engine/base/EngineContext.h"
 #include "engine/base/Log.h"
 #include "engine/renderer/Font.h"
 #include "engine/renderer/GLStateCache.h"
@@ -67,8 +67,7 @@ unsigned Texture::bitsPerPixelForFormat(PixelFormat format) { return info(format
 const char* Texture::stringForFormat(PixelFormat format) { return info(format).name; }
 
 Size Texture::getContentSize() const {
-  float scale = Director::getInstance()->getContentScaleFactor();
-  if (!(scale > 0.0f)) scale = 1.0f;
+  float scale = EngineContext::getContentScale();
   return Size(m_contentSizeInPixels.width / scale, m_contentSizeInPixels.height / scale);
 }
 
@@ -173,7 +172,8 @@ bool Texture::initEmpty(PixelFormat format, int pixelsWide, int pixelsHigh) {
 }
 
 bool Texture::initWithString(const std::string& text, const std::string& fontName, float fontSizeInPixels,
-                             const Size& dimensionsInPixels, TextHAlignment hAlignment, TextVAlignment vAlignment) {
+                             const Size& dimensionsInPixels, TextHAlignment hAlignment, TextVAlignment vAlignment,
+                             TextOverflow overflow) {
   int maxSize = gl::getMaxTextureSize();
   if (maxSize <= 0) {
     log("Texture: no GL context for a text texture");
@@ -183,7 +183,7 @@ bool Texture::initWithString(const std::string& text, const std::string& fontNam
   TextBitmap bitmap;
   std::string error;
   if (!Font::renderText(text, fontName, fontSizeInPixels, dimensionsInPixels, hAlignment, vAlignment, 2, maxSize,
-                        bitmap, &error)) {
+                        bitmap, &error, overflow)) {
     log("Texture: cannot render text (%s)", error.c_str());
     return false;
   }
@@ -243,6 +243,11 @@ void Texture::setAntiAliasTexParameters() {
 
 void Texture::setAliasTexParameters() { setTexParameters(GL_NEAREST, GL_NEAREST, m_texParams[2], m_texParams[3]); }
 
+int displayPictureMaxSide() {
+  const int maxTexture = gl::getMaxTextureSize();
+  return maxTexture > 0 ? std::min(kDecodedPictureMaxSide, maxTexture) : kDecodedPictureMaxSide;
+}
+
 bool Texture::reload() {
   if (m_nPixelsWide <= 0) return false;
   // The old name belongs to the lost context: forget it without deleting.
@@ -251,7 +256,7 @@ bool Texture::reload() {
     std::vector<uint8_t> bytes;
     ImageData image;
     std::string error;
-    if (!readFileBytes(m_strSourcePath, bytes) || !decodeImage(bytes.data(), bytes.size(), image, &error)) {
+    if (!readFileBytes(m_strSourcePath, bytes) || !decodeImage(bytes.data(), bytes.size(), image, &error, true, displayPictureMaxSide())) {
       log("Texture: cannot reload %s: %s", m_strSourcePath.c_str(), error.empty() ? "unreadable" : error.c_str());
       releaseName();
       return false;

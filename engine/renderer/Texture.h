@@ -39,6 +39,11 @@ enum class PixelFormat {
   RGB5A1,
 };
 
+// The largest width or height of a picture file decoded to be shown: the decoded-picture budget
+// (kDecodedPictureMaxSide), lowered to the GL maximum texture size when that is smaller. GL
+// thread (asks the current context; without one, the budget alone).
+int displayPictureMaxSide();
+
 class Texture : public Ref {
  public:
   Texture();
@@ -60,9 +65,11 @@ class Texture : public Ref {
   // The text rendered with the system font (Font::renderText): white glyphs, premultiplied, so
   // a sprite's colour tints them. Size and box in pixels; the content size is the rendering's.
   // False (logged) when the font, the size or the texture cannot be had, or the rendering is
-  // larger than the GL maximum texture size (callers make a new texture for each text).
+  // larger than the GL maximum texture size (callers make a new texture for each text). With
+  // TextOverflow::Clip a text longer than that on an unbounded side shows as much as fits.
   bool initWithString(const std::string& text, const std::string& fontName, float fontSizeInPixels,
-                      const Size& dimensionsInPixels, TextHAlignment hAlignment, TextVAlignment vAlignment);
+                      const Size& dimensionsInPixels, TextHAlignment hAlignment, TextVAlignment vAlignment,
+                      TextOverflow overflow = TextOverflow::Fail);
 
   GLuint getName() const { return m_uName; }
   // True when the GL name belongs to the current context (false after a context re-creation

@@ -1,6 +1,6 @@
 #include "engine/renderer/TextureCache.h"
 
-#include "engine/director/Director.h"
+#include "engine/base/EngineContext.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/platform/FileUtils.h"
@@ -27,6 +27,7 @@ struct TextureCache::AsyncRequest {
   ImageData image;
   bool ok = false;
   std::string error;
+  int maxSide = kDecodedPictureMaxSide;  // read on the GL thread, where the GL limit is known
 };
 
 // [SECTION] Instance -------------------------------------------------------------------------
@@ -80,7 +81,7 @@ Texture* TextureCache::addImage(const std::string& path) {
   }
   ImageData image;
   std::string error;
-  if (!decodeImage(bytes.data(), bytes.size(), image, &error)) {
+  if (!decodeImage(bytes.data(), bytes.size(), image, &error, true, displayPictureMaxSide())) {
     log("TextureCache: cannot decode %s: %s", path.c_str(), error.c_str());
     return nullptr;
   }
@@ -125,9 +126,10 @@ void TextureCache::addImageAsync(const std::string& path, Ref* target, std::func
   request->fullPath = fullPath;
   request->target = target;
   if (target) target->retain();
-  request->scheduler = Director::getInstance()->getScheduler();
+  request->scheduler = EngineContext::getScheduler();
   request->scheduler->retain();
   request->callback = std::move(callback);
+  request->maxSide = displayPictureMaxSide();
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_queue.push_back(request);
@@ -151,7 +153,7 @@ void TextureCache::loaderMain() {
     if (!readFileBytes(request->fullPath, bytes)) {
       request->error = "cannot read the file";
     } else {
-      request->ok = decodeImage(bytes.data(), bytes.size(), request->image, &request->error);
+      request->ok = decodeImage(bytes.data(), bytes.size(), request->image, &request->error, true, request->maxSide);
     }
     uint64_t serial = m_uSerial;
     request->scheduler->performFunctionInGLThread([request, serial] {

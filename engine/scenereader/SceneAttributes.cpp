@@ -146,8 +146,8 @@ SceneAttributes::SceneAttributes() {
 bool SceneAttributes::add(const char* name, const char* value) { return add(name, std::strlen(name), value); }
 
 bool SceneAttributes::addOther(const char* name, size_t length, const char* value, int id) {
+  if (isFull()) return false;
   if (id >= 0 ? m_slots[id] != 0 : (m_bHasOthers && findOther(name))) return false;
-  if (m_vecItems.size() >= INT16_MAX) return false;
   Item& item = m_vecItems.emplace_back();
   item.name = name;
   item.value = value;

@@ -167,9 +167,12 @@ class SceneAttributes {
   SceneAttributes(const SceneAttributes&) = delete;
   SceneAttributes& operator=(const SceneAttributes&) = delete;
 
+  // The most attributes one element holds.
+  static constexpr size_t kMaxAttributes = INT16_MAX;
+
   // `name` and `value` are not copied: they must outlive the use of this object (the reader's
-  // document holds them). False, and nothing added, when the element already has the name (or
-  // holds 32,767 attributes).
+  // document holds them). False, and nothing added, when the element already has the name or
+  // already holds kMaxAttributes attributes (isFull tells the two apart).
   bool add(const char* name, const char* value);
   // The same with the name's length known (`name` still NUL-terminated at `nameLength`).
   bool add(const char* name, size_t nameLength, const char* value) {
@@ -191,6 +194,8 @@ class SceneAttributes {
   }
   // The attributes added, in order.
   size_t count() const { return m_vecItems.size(); }
+  // Whether no further attribute can be added.
+  bool isFull() const { return m_vecItems.size() >= kMaxAttributes; }
   const char* nameAt(size_t i) const { return m_vecItems[i].name; }
   const char* valueAt(size_t i) const { return m_vecItems[i].value; }
 
@@ -322,7 +327,7 @@ class SceneAttributes {
   bool addOther(const char* name, size_t nameLength, const char* value, int id);
   // Inline for the usual case, a known name not yet given.
   bool addAs(int id, const char* name, size_t nameLength, const char* value) {
-    if (id < 0 || m_slots[id] != 0 || m_vecItems.size() >= INT16_MAX) return addOther(name, nameLength, value, id);
+    if (id < 0 || m_slots[id] != 0 || m_vecItems.size() >= kMaxAttributes) return addOther(name, nameLength, value, id);
     Item& item = m_vecItems.emplace_back();
     item.name = name;
     item.value = value;

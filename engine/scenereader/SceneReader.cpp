@@ -142,6 +142,10 @@ Node* SceneReader::readNode(uint32_t index, Node* parent, int depth) {
   const SceneDocument::Attribute* listed = m_pDocument->attributesOf(element);
   for (uint32_t i = 0; i < element.attributeCount; ++i) {
     if (!attrs.addReadable16(listed[i].name, listed[i].nameLength, listed[i].value)) {
+      if (attrs.isFull()) {
+        fail(element, "has too many attributes (more than " + std::to_string(SceneAttributes::kMaxAttributes) + ")");
+        return nullptr;
+      }
       twice = listed[i].name;
       break;
     }
@@ -218,8 +222,9 @@ Node* SceneReader::readNode(uint32_t index, Node* parent, int depth) {
       log("scene file %s: line %d: no handler for the selector '%s'", m_strName.c_str(),
           lineOf(element.offset), selector);
     } else if (!loader->setMenuSelector(node, to, handler)) {
-      fail(element, std::string("a <") + kindName + "> takes no selector");
-      return nullptr;
+      // Scene files that carry one keep loading: the selector is dropped.
+      log("scene file %s: line %d: a <%s> takes no selector; '%s' is ignored", m_strName.c_str(),
+          lineOf(element.offset), kindName, selector);
     }
   }
 
@@ -240,8 +245,8 @@ Node* SceneReader::readNode(uint32_t index, Node* parent, int depth) {
       log("scene file %s: line %d: no handler for the control selector '%s'", m_strName.c_str(),
           lineOf(element.offset), controlSelector);
     } else if (!loader->setControlSelector(node, to, handler, static_cast<unsigned int>(events))) {
-      fail(element, std::string("a <") + kindName + "> takes no control selector");
-      return nullptr;
+      log("scene file %s: line %d: a <%s> takes no control selector; '%s' is ignored", m_strName.c_str(),
+          lineOf(element.offset), kindName, controlSelector);
     }
   } else if (controlEvents) {
     fail(element, "attribute 'controlEvents' without a control selector");

@@ -41,13 +41,15 @@
 // first, its members are assigned and the selectors resolved as its descendants are read, and
 // its own onNodeLoaded runs last, followed by the owner-side listener given to the reader.
 // The target's own interface is asked before the owner-side assigner and resolver. A member or
-// selector that nobody takes is logged and the read goes on.
+// selector that nobody takes is logged and the read goes on; so is a selector (or control
+// selector) on a kind that takes none: the node is made without it, and scene files that carry
+// one keep loading.
 //
 // [SECTION] Failures
 // A malformed document, a root element other than <lyti version="1"> with one node element, an
 // unknown kind or class, a class of another kind, a malformed or out-of-range value, an unknown
-// attribute, an attribute given twice, a selector on a kind that takes none, nesting deeper than
-// kMaxDepth, or a loader that makes no node fails the read: one log line
+// attribute, an attribute given twice, nesting deeper than kMaxDepth, or a loader that makes no
+// node fails the read: one log line
 // "scene file <name>: line <n>: <what>" names the file and the place, and the read returns
 // null (what it had made is released). A missing picture or sprite frame does not fail it (see
 // SpriteLoader.h).

@@ -181,14 +181,47 @@ JSObject* findOrCreateNamespace(JSContext* cx, JS::HandleObject global, const ch
   return ns;
 }
 
-bool defineFunctions(JSContext* cx, JS::HandleObject target, const JSFunctionSpec* fns) {
+namespace {
+
+bool addTo(JSContext* cx, JS::HandleObject target, const char* className, const JSFunctionSpec* fns, AddedAs how) {
   bool ok = true;
-  for (const JSFunctionSpec* f = fns; f->name.string(); ++f) {
-    JSFunction* fn = JS_DefineFunction(cx, target, f->name.string(), f->call.op, f->nargs,
-                                       JSPROP_READONLY | JSPROP_PERMANENT);
-    ok = ok && fn;
+  for (const JSFunctionSpec* f = fns; f && f->name.string(); ++f) {
+    const char* name = f->name.string();
+    if (how == AddedAs::TableEntryUnlessDefined) {
+      bool has = false;
+      if (!JS_HasOwnProperty(cx, target, name, &has)) {
+        JS_ClearPendingException(cx);
+        ok = false;
+        continue;
+      }
+      if (has) continue;
+    }
+    const unsigned attrs = how == AddedAs::HandWritten ? JSPROP_READONLY | JSPROP_PERMANENT : f->flags;
+    if (!JS_DefineFunction(cx, target, name, f->call.op, f->nargs, attrs)) {
+      JS_ClearPendingException(cx);
+      engine::log("jsb: cannot define %s.%s", className, name);
+      ok = false;
+    }
   }
   return ok;
+}
+
+}  // namespace
+
+bool addMethods(JSContext* cx, TypeRecord* record, const char* className, const JSFunctionSpec* methods,
+                const JSFunctionSpec* statics, AddedAs how) {
+  JSObject* ctor = record && record->isRegistered() ? record->constructor->get() : nullptr;
+  if (!ctor) {
+    const JSFunctionSpec* first = methods && methods->name.string() ? methods : statics;
+    engine::log("jsb: %s is not registered; its %s and the rest are missing", className,
+                first && first->name.string() ? first->name.string() : "methods");
+    return false;
+  }
+  JS::RootedObject proto(cx, record->proto->get());
+  JS::RootedObject constructor(cx, ctor);
+  const bool onProto = addTo(cx, proto, className, methods, how);
+  const bool onCtor = addTo(cx, constructor, className, statics, how);
+  return onProto && onCtor;
 }
 
 // [SECTION] Bootstrap support -----------------------------------------------------------------

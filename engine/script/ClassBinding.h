@@ -765,9 +765,32 @@ bool registerNamedClass(JSContext* cx, JS::HandleObject ns, const ClassSpec& nam
 // property is exactly undefined (a namespace made earlier is reused). Null on failure.
 JSObject* findOrCreateNamespace(JSContext* cx, JS::HandleObject global, const char* name);
 
-// Defines native functions on an existing object (a prototype or class object), each read-only
-// and permanent (the engine's hand-written additions).
-bool defineFunctions(JSContext* cx, JS::HandleObject target, const JSFunctionSpec* fns);
+// [SECTION] Methods added to a class registered elsewhere -----------------------------------
+//
+// The one way to give a bound class script methods after its registration (delegates and data
+// sources, create functions, the render mode of the engine's classes):
+//
+//   static const JSFunctionSpec fns[] = {JSB_ADDED("setDelegate", setDelegate, 1), JS_FS_END};
+//   jsb::addMethods<MenuItem>(cx, "MenuItem", fns, nullptr, jsb::AddedAs::HandWritten);
+//
+// `methods` go on the class's prototype, `statics` on its constructor (either may be null).
+// The class must be registered in the running host; otherwise nothing is added and one line
+// "jsb: <className> is not registered; its <first method> and the rest are missing" is logged.
+enum class AddedAs {
+  // Read-only and permanent, not enumerable (the entries' own flags are not used): the
+  // hand-written additions (setDelegate, setDataSource, create).
+  HandWritten,
+  // With the entries' own flags, like the class's method table (JSB_METHOD: permanent and
+  // enumerable), and only where the object has no own property of that name yet.
+  TableEntryUnlessDefined,
+};
+bool addMethods(JSContext* cx, TypeRecord* record, const char* className, const JSFunctionSpec* methods,
+                const JSFunctionSpec* statics, AddedAs how);
+template <typename T>
+bool addMethods(JSContext* cx, const char* className, const JSFunctionSpec* methods, const JSFunctionSpec* statics,
+                AddedAs how) {
+  return addMethods(cx, typeRecordOf<T>(), className, methods, statics, how);
+}
 
 }  // namespace engine::jsb
 
@@ -782,6 +805,8 @@ bool defineFunctions(JSContext* cx, JS::HandleObject target, const JSFunctionSpe
   JS_FN(name, (::engine::jsb::staticOverloads<T, __VA_ARGS__>), nargs, ::engine::jsb::kMethodFlags)
 #define JSB_CTOR_HOOK(T) JS_FN("ctor", (::engine::jsb::ctorHook<T>), 0, ::engine::jsb::kMethodFlags)
 #define JSB_NATIVE(name, native, nargs) JS_FN(name, native, nargs, ::engine::jsb::kMethodFlags)
+// An entry of methods added with AddedAs::HandWritten (the attributes are addMethods's).
+#define JSB_ADDED(name, native, nargs) JS_FN(name, native, nargs, 0)
 
 // Named native functions, one line each: js_<binding>_<Class>_<name> (see the pattern at the top).
 #define JSB_DEFINE_NATIVE_(binding, Class, name, call)                                              \

@@ -19,11 +19,14 @@ SetList& setLists() {
   return lists;
 }
 
+// One registration of a set; an error it leaves pending is reported.
+void run(SetRegistration fn, JSContext* cx, JS::HandleObject global) {
+  fn(cx, global);
+  if (JS_IsExceptionPending(cx)) ScriptHost::getInstance()->reportPendingException();
+}
+
 void runJoined(BindingSet set, JSContext* cx, JS::HandleObject global) {
-  for (SetRegistration fn : setLists()[static_cast<size_t>(set)]) {
-    fn(cx, global);
-    if (JS_IsExceptionPending(cx)) ScriptHost::getInstance()->reportPendingException();
-  }
+  for (SetRegistration fn : setLists()[static_cast<size_t>(set)]) run(fn, cx, global);
 }
 
 }  // namespace
@@ -59,10 +62,16 @@ void register_all_engine(JSContext* cx, JS::HandleObject global) {
     engine::jsb::registerDirectorClasses(cx, ns);
     engine::jsb::defineEngineHelpers(cx, ns);
   }
+  engine::jsb::run(engine::jsb::registerMenuClasses, cx, global);
+  engine::jsb::run(engine::jsb::registerRenderModeMethods, cx, global);
+  engine::jsb::run(engine::jsb::registerRenderTexture, cx, global);
+  engine::jsb::run(engine::jsb::registerTextLabel, cx, global);
   engine::jsb::runJoined(BindingSet::Core, cx, global);
 }
 
 void register_all_engine_extension(JSContext* cx, JS::HandleObject global) {
+  engine::jsb::run(engine::jsb::registerScrollViewClasses, cx, global);
+  engine::jsb::run(engine::jsb::registerTextInputClasses, cx, global);
   engine::jsb::runJoined(BindingSet::Extension, cx, global);
 }
 
@@ -89,5 +98,6 @@ void register_all_engine_system(JSContext* cx, JS::HandleObject global) {
 }
 
 void register_all_engine_scenereader(JSContext* cx, JS::HandleObject global) {
+  engine::jsb::run(engine::jsb::registerSceneReader, cx, global);
   engine::jsb::runJoined(BindingSet::SceneReader, cx, global);
 }

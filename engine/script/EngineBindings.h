@@ -12,15 +12,15 @@
 //   7 register_all_engine_system            system helpers
 //   8 register_all_engine_scenereader       the scene-file reader
 //
-// Classes of other folders join a set with addToBindingSet: the function then runs inside that
-// set's callback, after the set's own classes, in the order added. Call it before the host
-// starts — typically from a static initialiser in the file that defines the registration:
+// Each set's own classes register from the list in EngineBindings.cpp, in that order. Classes of
+// higher folders join a set with addToBindingSet: the function then runs inside that set's
+// callback, after the set's own classes, in the order added. They are joined from one explicit
+// list of their folder before the host starts (engine-ext/script/ExtensionBindings.h), never
+// from static initialisers, whose order is the linker's:
 //
-//   static const bool kRegistered =
-//       (engine::jsb::addToBindingSet(engine::jsb::BindingSet::ExtensionManual,
-//                                     js_register_TableViewManual), true);
+//   engine::jsb::addToBindingSet(engine::jsb::BindingSet::ExtensionManual, registerTableViewManual);
 //
-// Thread safety: GL thread only (addToBindingSet also during static initialisation).
+// Thread safety: GL thread only.
 #pragma once
 
 #include <jsapi.h>

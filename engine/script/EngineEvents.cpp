@@ -136,8 +136,7 @@ bool nodeEvent(Node* node, NodeEvent event) {
     return false;
   GuardScope guard(node, event, true);
   JS::RootedValue ignored(cx);
-  if (!JS_CallFunctionValue(cx, obj, fn, JS::HandleValueArray::empty(), &ignored))
-    host()->reportPendingException();
+  callFunctionValue(cx, obj, fn, JS::HandleValueArray::empty(), &ignored);
   return true;
 }
 
@@ -150,7 +149,7 @@ bool nodeUpdate(Node* node, float dt) {
       JS::RootedValueArray<1> args(cx);
       args[0].set(double_to_jsval(dt));
       JS::RootedValue ignored(cx);
-      if (!JS_CallFunctionValue(cx, obj, fn, args, &ignored)) host()->reportPendingException();
+      callFunctionValue(cx, obj, fn, args, &ignored);
       return true;
     }
   }
@@ -180,10 +179,7 @@ int callTouchFunction(Layer* layer, const char* name, JS::HandleValue first, Eve
   JSObject* eventObj = event ? getOrCreateObject(cx, event) : nullptr;
   args[1].set(eventObj ? JS::ObjectValue(*eventObj) : JS::NullValue());
   JS::RootedValue result(cx);
-  if (!JS_CallFunctionValue(cx, obj, fn, args, &result)) {
-    host()->reportPendingException();
-    return 0;
-  }
+  if (callFunctionValue(cx, obj, fn, args, &result) != CallResult::Called) return 0;
   return JS::ToBoolean(result) ? 1 : 0;
 }
 }  // namespace

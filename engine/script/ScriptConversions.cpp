@@ -292,6 +292,35 @@ bool string_to_jsstring(JSContext* cx, const std::string& s, JS::MutableHandleVa
   return true;
 }
 
+size_t utf8CharacterLength(const char* bytes, size_t size) {
+  if (bytes == nullptr || size == 0) return 0;
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes);
+  const unsigned char b = s[0];
+  if (b < 0x80) return 1;
+  // The lead byte gives the length and the range of the second byte (which rules out overlong
+  // forms, surrogates and values above U+10FFFF); further bytes are 0x80 to 0xBF.
+  size_t length;
+  unsigned char low = 0x80, high = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (size < length || s[1] < low || s[1] > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (s[i] < 0x80 || s[i] > 0xBF) return 0;
+  }
+  return length;
+}
+
 bool int64_to_jsval(JSContext* cx, int64_t v, JS::MutableHandleValue out) {
   JS::RootedObject arr(cx, JS_NewUint32Array(cx, 2));
   if (!arr) return false;

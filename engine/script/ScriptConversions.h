@@ -70,7 +70,12 @@ JS::Value bool_to_jsval(bool v);
 bool std_string_to_jsval(JSContext* cx, const std::string& s, JS::MutableHandleValue out);
 bool c_string_to_jsval(JSContext* cx, const char* s, JS::MutableHandleValue out);
 // Always a string, also for the empty text (for callback arguments, which are plain strings).
+// Malformed UTF-8 (see utf8CharacterLength) becomes U+FFFD.
 bool string_to_jsstring(JSContext* cx, const std::string& s, JS::MutableHandleValue out);
+// The length (1 to 4) of the well-formed UTF-8 character that `bytes` begin with, or 0 when they
+// begin with none: the rule of UTF-8 validity the string conversions apply (no overlong forms, no
+// surrogates, nothing above U+10FFFF, every continuation byte in its range). Pure; any thread.
+size_t utf8CharacterLength(const char* bytes, size_t size);
 bool int64_to_jsval(JSContext* cx, int64_t v, JS::MutableHandleValue out);
 bool color3b_to_jsval(JSContext* cx, const engine::Color3B& c, JS::MutableHandleValue out);
 bool vec2_to_jsval(JSContext* cx, const engine::Vec2& p, JS::MutableHandleValue out);

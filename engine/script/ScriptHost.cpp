@@ -8,10 +8,15 @@
 #include <js/Initialization.h>
 #include <js/PropertyAndElement.h>
 #include <js/SourceText.h>
+#include <js/Stack.h>
 #include <js/Transcoding.h>
 #include <js/Warnings.h>
 #include <js/experimental/JSStencil.h>
 
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -36,21 +41,23 @@ namespace engine {
 namespace {
 
 bool g_jsInitialised = false;
+// Set once JS_ShutDown ran: the script engine cannot start again in this process. Atomic: the
+// exit handlers read it on another thread than the one that shut the engine down.
+std::atomic<bool> g_jsShutDown{false};
 // The thread that made the script context; a context may only be destroyed on it.
 std::thread::id g_contextThread;
 
+// For processes that never called shutdownForExit (tests, tools): the host goes down at exit
+// when exit() runs on the host's own thread.
 void shutDownAtExit() {
+  if (g_jsShutDown.load(std::memory_order_acquire)) return;  // done on the host's thread
   ScriptHost* host = ScriptHost::getInstance();
   if (host->isStarted() && std::this_thread::get_id() != g_contextThread) {
-    // exit() was called on another thread than the GL thread (the Java host's main thread, say):
-    // the context cannot be torn down from here, and the process is ending anyway.
+    // exit() was called on another thread than the GL thread: the context cannot be torn down
+    // from here, and the process is ending anyway.
     return;
   }
-  host->shutdown();
-  if (g_jsInitialised) {
-    JS_ShutDown();
-    g_jsInitialised = false;
-  }
+  host->shutdownForExit();
 }
 
 // Byte code carries this id; byte code of another script engine build does not decode.
@@ -66,6 +73,7 @@ bool buildId(JS::BuildIdCharVector* id) {
 
 bool initJsOnce() {
   if (g_jsInitialised) return true;
+  if (g_jsShutDown) return false;
   JS::SetProcessBuildIdOp(buildId);
   if (!JS_Init()) return false;
   g_jsInitialised = true;
@@ -73,14 +81,63 @@ bool initJsOnce() {
   return true;
 }
 
+// [SECTION] Native stack limit --------------------------------------------------------------
+//
+// Scripts that recurse without end must meet the script engine's own "too much recursion"
+// error, not the end of the thread's stack. The context may use the stack from the frame that
+// creates it down to the thread's stack end, less a reserve for the native code that runs past
+// the engine's last check: one round of bindings and engine calls between two script frames,
+// the report of the error, a call into the JVM (which wants its shadow pages free), and the
+// guard pages a Java thread keeps at the end of its stack. Sanitizer builds have larger frames.
+#if defined(__SANITIZE_ADDRESS__)
+#define ENGINE_SCRIPT_LARGE_FRAMES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ENGINE_SCRIPT_LARGE_FRAMES 1
+#endif
+#endif
+#ifdef ENGINE_SCRIPT_LARGE_FRAMES
+constexpr size_t kStackReserveFloor = 512 * 1024;
+constexpr size_t kStackReserveDivisor = 2;  // half of what is left
+#else
+constexpr size_t kStackReserveFloor = 256 * 1024;
+constexpr size_t kStackReserveDivisor = 4;  // a quarter of what is left
+#endif
+// Scripts stop this much before the engine's own code (the error's creation, the collector).
+constexpr size_t kSystemCodeReserve = 64 * 1024;
+
+}  // namespace
+
+size_t ScriptHost::stackQuotaForThisThread() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  void* low = nullptr;
+  size_t size = 0;
+  const int rc = pthread_attr_getstack(&attr, &low, &size);
+  pthread_attr_destroy(&attr);
+  if (rc != 0 || !low || size == 0) return 0;
+  // The frame address is on the thread's real stack also when a sanitizer moves locals away.
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  const auto end = reinterpret_cast<uintptr_t>(low);
+  if (here <= end || here - end > size) return 0;
+  // What is left below this frame; the thread's block also holds its static TLS above the
+  // first frame (large in sanitizer builds), which no frame can use.
+  const size_t usable = here - end;
+  const size_t reserve = std::min(std::max(kStackReserveFloor, usable / kStackReserveDivisor), usable / 2);
+  // The script engine counts its quota down from the top of the thread's stack block.
+  return size - reserve;
+}
+
+namespace {
+
+void setStackQuota(JSContext* cx, size_t quota) {
+  if (quota == 0) return;  // unknown stack: the engine's default (no limit)
+  const size_t scripts = quota > 2 * kSystemCodeReserve ? quota - kSystemCodeReserve : quota;
+  JS_SetNativeStackQuota(cx, quota, scripts, scripts);
+}
+
 const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps,
                               nullptr, nullptr, nullptr};
-
-void onRefDestroyed(Ref* dying) {
-  ScriptHost* host = ScriptHost::getInstance();
-  if (dying == host) return;
-  host->onNativeObjectDestroyed(dying);
-}
 
 void warningReporter(JSContext* cx, JSErrorReport* report) {
   ScriptHost* host = ScriptHost::getInstance();
@@ -139,7 +196,8 @@ void ScriptHost::clearRegisterCallbacks() { m_callbacks.clear(); }
 bool ScriptHost::start() {
   if (m_cx) return true;
   if (!initJsOnce()) {
-    log("script host: JS_Init failed");
+    log(g_jsShutDown ? "script host: the script engine was shut down for this process"
+                     : "script host: JS_Init failed");
     return false;
   }
   JSContext* cx = JS_NewContext(JS::DefaultHeapMaxBytes);
@@ -147,6 +205,7 @@ bool ScriptHost::start() {
     log("script host: cannot create the script context");
     return false;
   }
+  setStackQuota(cx, stackQuotaForThisThread());
   g_contextThread = std::this_thread::get_id();
   if (!JS::InitSelfHostedCode(cx)) {
     log("script host: cannot initialise the self-hosted code");
@@ -164,8 +223,8 @@ bool ScriptHost::start() {
     return false;
   }
   m_cx = cx;
-  m_global = new JS::PersistentRootedObject(cx, global);
   jsb::internal::attach(cx);
+  m_globalRoot = jsb::addRoot(cx, global, kGlobalRootName, nullptr);
 
   // The realm of the global stays entered for the life of the context: every caller on the GL
   // thread works in it.
@@ -177,7 +236,6 @@ bool ScriptHost::start() {
     shutdown();
     return false;
   }
-  Ref::setDestroyListener(onRefDestroyed);
   ScriptEngineManager::getInstance()->setLifetimeListener(this);
 
   for (RegisterCallback callback : m_callbacks) {
@@ -199,35 +257,49 @@ bool ScriptHost::runBootstrap() {
   JS::RootedValueArray<1> args(m_cx);
   args[0].setObject(*newInstance);
   JS::RootedValue extend(m_cx);
-  JS::RootedObject global(m_cx, m_global->get());
+  JS::RootedObject global(m_cx, getGlobalObject());
   if (!JS_CallFunctionValue(m_cx, global, fnValue, args, &extend) || !extend.isObject())
     return false;
-  m_extend = new JS::PersistentRootedObject(m_cx, &extend.toObject());
+  JS::RootedObject extendObject(m_cx, &extend.toObject());
+  m_extendRoot = jsb::addRoot(m_cx, extendObject, kExtendRootName, nullptr);
   return true;
 }
 
 void ScriptHost::shutdown() {
   if (!m_cx) return;
-  Ref::setDestroyListener(nullptr);
   if (ScriptEngineManager::getInstance()->getLifetimeListener() == this)
     ScriptEngineManager::getInstance()->setLifetimeListener(nullptr);
   if (ScriptEngineManager::getInstance()->getScriptEngine() == this)
     ScriptEngineManager::getInstance()->removeScriptEngine();
   JSContext* cx = m_cx;
+  const bool enteredRealm = getGlobalObject() != nullptr;
+  // Every root goes with the registry (the global object's and the bootstrap's among them), so
+  // none is left when the context is destroyed.
   jsb::internal::detach();
-  delete m_extend;
-  m_extend = nullptr;
-  JSObject* global = m_global->get();
-  delete m_global;
-  m_global = nullptr;
-  if (global) JS::LeaveRealm(cx, nullptr);
+  m_globalRoot = 0;
+  m_extendRoot = 0;
+  if (enteredRealm) JS::LeaveRealm(cx, nullptr);
   m_cx = nullptr;
   JS_DestroyContext(cx);
 }
 
-JSObject* ScriptHost::getGlobalObject() const { return m_global ? m_global->get() : nullptr; }
+bool ScriptHost::shutdownForExit() {
+  if (m_cx && std::this_thread::get_id() != g_contextThread) {
+    log("script host: the script engine can only be shut down on the thread that started it");
+    return false;
+  }
+  shutdown();
+  if (g_jsInitialised) {
+    JS_ShutDown();
+    g_jsInitialised = false;
+    g_jsShutDown.store(true, std::memory_order_release);
+  }
+  return true;
+}
 
-JSObject* ScriptHost::extendFunction() const { return m_extend ? m_extend->get() : nullptr; }
+JSObject* ScriptHost::getGlobalObject() const { return m_globalRoot ? jsb::rootedObject(m_globalRoot) : nullptr; }
+
+JSObject* ScriptHost::extendFunction() const { return m_extendRoot ? jsb::rootedObject(m_extendRoot) : nullptr; }
 
 // [SECTION] Evaluation ------------------------------------------------------------------------
 
@@ -368,7 +440,7 @@ bool ScriptHost::callGlobalFunction(const char* name, const JS::HandleValueArray
     if (called) *called = false;
     return false;
   }
-  JS::RootedObject global(m_cx, m_global->get());
+  JS::RootedObject global(m_cx, getGlobalObject());
   return callFunctionOnObject(global, name, args, result, called);
 }
 
@@ -424,7 +496,10 @@ void ScriptHost::onHttpRequestCompleted(HttpClient*, HttpResponse*) {}
 
 // [SECTION] Engine events ---------------------------------------------------------------------
 
-void ScriptHost::onNativeObjectDestroyed(Ref* native) { jsb::nativeDestroyed(native); }
+void ScriptHost::onNativeObjectDestroyed(Ref* native) {
+  if (native == static_cast<Ref*>(this)) return;
+  jsb::nativeDestroyed(native);
+}
 
 // A destroyed delegate loses its script object, so a kept one answers "Invalid Native Object".
 void ScriptHost::onPlainObjectDestroyed(const void* native) { jsb::nativeDestroyed(native); }
@@ -447,35 +522,6 @@ bool ScriptHost::executeNodeUpdate(Node* node, float dt) {
     return false;
   }
   return jsb::events::nodeUpdate(node, dt);
-}
-
-bool ScriptHost::executeFunctionWithOwner(Ref* owner, const char* name,
-                                          std::initializer_list<ScriptArg> args) {
-  if (!m_cx || !owner) return false;
-  JSContext* cx = m_cx;
-  JS::RootedObject obj(cx, jsb::findObject(owner));
-  if (!obj) return false;
-  JS::RootedValueVector values(cx);
-  for (const ScriptArg& a : args) {
-    JS::RootedValue v(cx);
-    switch (a.kind) {
-      case ScriptArg::Kind::Int: v.setInt32(static_cast<int32_t>(a.number)); break;
-      case ScriptArg::Kind::Number: v.set(jsb::double_to_jsval(a.number)); break;
-      case ScriptArg::Kind::Bool: v.setBoolean(a.flag); break;
-      case ScriptArg::Kind::String:
-        if (!jsb::string_to_jsstring(cx, a.text, &v)) return false;
-        break;
-      case ScriptArg::Kind::Object: {
-        JSObject* o = jsb::getOrCreateObject(cx, a.object);
-        if (o) v.setObject(*o); else v.setNull();
-        break;
-      }
-      case ScriptArg::Kind::Null: v.setNull(); break;
-    }
-    if (!values.append(v)) return false;
-  }
-  JS::RootedValue ignored(cx);
-  return callFunctionOnObject(obj, name, values, &ignored);
 }
 
 // [SECTION] AutoReportException ----------------------------------------------------------------

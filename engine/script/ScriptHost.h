@@ -13,8 +13,12 @@
 // host's log function; setErrorReporter replaces it.
 //
 // Lifetime: JS_Init runs once per process (on the first start). shutdown() tears the context
-// down (roots, proxies, type table), after which start() may run again (tests); JS_ShutDown runs
-// at process exit. The host object itself lives for the whole process.
+// down (roots, proxies, type table), after which start() may run again (tests).
+// shutdownForExit() then ends the script engine itself (JS_ShutDown), once: the GL thread calls
+// it before it ends, so nothing of the engine is left for the process exit handlers (which
+// destroy the engine's static locks on another thread). A process that never calls it gets the
+// same at exit when exit() runs on the host's thread. The host object itself lives for the
+// whole process.
 //
 // Thread safety: GL thread only (the thread that called start()).
 #pragma once
@@ -29,6 +33,7 @@
 
 #include "engine/base/Ref.h"
 #include "engine/base/ScriptEngineManager.h"
+#include "engine/script/ScriptBinding.h"
 
 namespace engine {
 
@@ -57,6 +62,9 @@ class ScriptHost : public ScriptEngineProtocol, public Ref {
   // Drops every root, proxy and prototype, destroys the context. Safe when not started.
   void shutdown();
   bool isStarted() const { return m_cx != nullptr; }
+  // shutdown(), then JS_ShutDown once; start() fails afterwards. Only on the thread that started
+  // the host (false, logged, nothing done on another thread while it runs). Safe to call again.
+  bool shutdownForExit();
 
   // Null before start and after shutdown.
   JSContext* getGlobalContext() const { return m_cx; }
@@ -81,6 +89,13 @@ class ScriptHost : public ScriptEngineProtocol, public Ref {
   // reported) when the source does not compile.
   bool compileToByteCode(const std::string& source, const std::string& filename,
                          std::vector<uint8_t>& out);
+
+  // The native stack quota of a script context on this thread, counted (as the script engine
+  // counts it) from the top of the thread's stack block: all of it but a reserve at its end for
+  // native code, a part of what is left below the calling frame (larger in sanitizer builds).
+  // start() gives it to the context, so runaway recursion raises the script engine's "too much
+  // recursion" error instead of overrunning the stack. 0 when the stack is unknown.
+  static size_t stackQuotaForThisThread();
 
   // Full, non-incremental garbage collection.
   void forceGC();
@@ -117,12 +132,14 @@ class ScriptHost : public ScriptEngineProtocol, public Ref {
   bool executeNodeUpdate(Node* node, float dt) override;
   int executeLayerTouch(Layer* layer, TouchPhase phase, Touch* touch, Event* event) override;
   int executeLayerTouches(Layer* layer, TouchPhase phase, const std::vector<Touch*>& touches, Event* event) override;
-  bool executeFunctionWithOwner(Ref* owner, const char* name,
-                                std::initializer_list<ScriptArg> args) override;
   void garbageCollect() override { forceGC(); }
 
   // The bootstrap's `extend` function (given to every registered class constructor).
   JSObject* extendFunction() const;
+
+  // Names of the host's two roots in the binding layer's root registry.
+  static constexpr const char kGlobalRootName[] = "ScriptHost.global";
+  static constexpr const char kExtendRootName[] = "ScriptHost.extend";
 
  private:
   ScriptHost();
@@ -136,8 +153,8 @@ class ScriptHost : public ScriptEngineProtocol, public Ref {
   bool runBootstrap();
 
   JSContext* m_cx = nullptr;
-  JS::PersistentRootedObject* m_global = nullptr;
-  JS::PersistentRootedObject* m_extend = nullptr;
+  jsb::RootId m_globalRoot = 0;  // roots of the binding layer's registry
+  jsb::RootId m_extendRoot = 0;
   std::vector<RegisterCallback> m_callbacks;
   ErrorReporter m_errorReporter;
   LogFunction m_logFunction = nullptr;

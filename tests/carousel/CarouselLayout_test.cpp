@@ -1,6 +1,6 @@
 // The carousel's arithmetic: scale and z-order by distance from the centre (with the
-// truncations), the snap's choice and its tie rule, the centred index, and the guards on
-// adapter answers.
+// truncations), the snap's choice and its tie rule, the centred index, and the saturating
+// truncation. (The guards on adapter answers are tested through a real carousel.)
 #include "engine-ext/carousel/CarouselLayout.h"
 
 #include "support/RowName.h"
@@ -133,32 +133,6 @@ INSTANTIATE_TEST_SUITE_P(
                       IndexCase{"tinyDistanceSaturates", -1000, 1e-30f,
                                 std::numeric_limits<int>::max()}),
     testsupport::RowName());
-
-TEST(CarouselGuards, AnchorModesPlaceBottomTopOrCentre) {
-  EXPECT_EQ(0.0f, anchorYForMode(2));
-  EXPECT_EQ(1.0f, anchorYForMode(3));
-  for (int mode : {1, 0, -1, 4, std::numeric_limits<int>::max()})
-    EXPECT_EQ(0.5f, anchorYForMode(mode)) << "mode " << mode;
-}
-
-TEST(CarouselGuards, CountIsClampedToOneHundredThousand) {
-  EXPECT_EQ(0u, clampCellCount(0));
-  EXPECT_EQ(7u, clampCellCount(7));
-  EXPECT_EQ(100000u, clampCellCount(100000));
-  EXPECT_EQ(100000u, clampCellCount(100001));
-  EXPECT_EQ(100000u, clampCellCount(4294967295u));  // a script's -1
-}
-
-TEST(CarouselGuards, ZeroNaNAndInfiniteDistancesAreUnusable) {
-  EXPECT_FALSE(isUsableDistance(0.0f));
-  EXPECT_FALSE(isUsableDistance(-0.0f));
-  EXPECT_FALSE(isUsableDistance(std::nanf("")));
-  EXPECT_FALSE(isUsableDistance(std::numeric_limits<float>::infinity()));
-  EXPECT_FALSE(isUsableDistance(-std::numeric_limits<float>::infinity()));
-  EXPECT_TRUE(isUsableDistance(100.0f));
-  EXPECT_TRUE(isUsableDistance(-100.0f));
-  EXPECT_TRUE(isUsableDistance(1e-30f));
-}
 
 TEST(CarouselGuards, TruncationSaturates) {
   EXPECT_EQ(0, saturatingTrunc(std::nan("")));

@@ -313,6 +313,55 @@ TEST_F(CarouselScript, TheAdapterObjectSurvivesCollectionsWhileTheCarouselLives)
   EXPECT_EQ("select 0>1", value("only('select')"));
 }
 
+// A script takes the carousel's scroll view away; the carousel keeps it alive and from then on
+// refuses touches, and its updates, reloads and selections do nothing but log. A glide under way
+// ends there.
+struct TakenAwayCase {
+  const char* label;
+  const char* takeAway;
+};
+
+class ScrollViewTakenAway : public CarouselScript, public ::testing::WithParamInterface<TakenAwayCase> {};
+
+TEST_P(ScrollViewTakenAway, TheCarouselRefusesTouchesAndDoesNothing) {
+  android_log::Capture log;
+  ASSERT_EQ("ok", value("var v = show(engine.KRTTableView.create(makeAdapter(7), engine.size(320, 200)));"
+                        " v.setSelectCellIdx(3, 1); 'ok'"));
+  frames(0.05f);  // mid-glide
+  ASSERT_EQ("ok", value(std::string(GetParam().takeAway) + "; calls = []; 'ok'"));
+  endFrame();
+  frames(0.3f);
+  touch("down", kBetween, kRowY);
+  touch("move", kBetween - 60, kRowY);
+  touch("up", kBetween - 60, kRowY);
+  EXPECT_EQ("ok", value("v.reloadData(); v.setSelectCellIdx(2); v.updateCellAtIndex(1); 'ok'"));
+  frames(0.2f);
+  EXPECT_EQ("", value("calls.join()")) << "nothing reached the adapter";
+  EXPECT_EQ("null,null", value("v.cellAtIdx(0) + ',' + v.dequeueCell()"));
+  EXPECT_TRUE(log.contains("scroll view has been taken away"));
+  EXPECT_TRUE(reports().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Carousel, ScrollViewTakenAway,
+    ::testing::Values(TakenAwayCase{"removeAllChildren", "v.removeAllChildren()"},
+                      TakenAwayCase{"firstChildRemovedFromParent", "v.getChildren()[0].removeFromParent()"}),
+    testsupport::RowName());
+
+// The adapter reloads from inside its own tableCellAtIndex: the row shows every index once.
+TEST_F(CarouselScript, AReloadFromInsideTableCellAtIndexShowsEachIndexOnce) {
+  EXPECT_EQ("0,1,2|0,1,2", value(
+      "var reloaded = false;"
+      "var v = show(engine.KRTTableView.create(makeAdapter(7, {tableCellAtIndex: function (view, index) {"
+      "  if (index === 1 && !reloaded) { reloaded = true; view.reloadData(); }"
+      "  var cell = view.dequeueCell();"
+      "  if (!cell) { cell = new engine.TableViewCell(); cell.setContentSize(80, 100); }"
+      "  return cell; }}), engine.size(320, 200)));"
+      "function row() { return v.getChildren()[0].getContainer().getChildren()"
+      "  .map(function (c) { return c.getIdx(); }).sort().join(); }"
+      "var first = row(); reloaded = false; v.updateCellAtIndex(1); first + '|' + row()"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // The binding's arguments
 // ---------------------------------------------------------------------------------------------

@@ -108,7 +108,12 @@ INSTANTIATE_TEST_SUITE_P(Carousel, AnchorModes,
                          ::testing::Values(AnchorCase{"bottom", 2, 0.0f, 0.0f},
                                            AnchorCase{"top", 3, 1.0f, 200.0f},
                                            AnchorCase{"centreByDefault", 1, 0.5f, 100.0f},
-                                           AnchorCase{"centreForAnyOther", 7, 0.5f, 100.0f}),
+                                           AnchorCase{"centreForAnyOther", 7, 0.5f, 100.0f},
+                                           AnchorCase{"centreForZero", 0, 0.5f, 100.0f},
+                                           AnchorCase{"centreForMinusOne", -1, 0.5f, 100.0f},
+                                           AnchorCase{"centreForFour", 4, 0.5f, 100.0f},
+                                           AnchorCase{"centreForTheLargest", std::numeric_limits<int>::max(), 0.5f,
+                                                      100.0f}),
                          testsupport::RowName());
 
 // ---------------------------------------------------------------------------------------------
@@ -431,10 +436,61 @@ TEST_P(UnusableDistance, ShowsNoCellsAndRefusesTouchesUntilUsable) {
 INSTANTIATE_TEST_SUITE_P(
     Carousel, UnusableDistance,
     ::testing::Values(DistanceCase{"zero", 0.0f},
+                      DistanceCase{"minusZero", -0.0f},
                       DistanceCase{"notANumber", std::numeric_limits<float>::quiet_NaN()},
                       DistanceCase{"infinite", std::numeric_limits<float>::infinity()},
                       DistanceCase{"minusInfinite", -std::numeric_limits<float>::infinity()}),
     testsupport::RowName());
+
+// Distances the carousel can work with, however odd: it shows cells and takes touches.
+struct UsableDistanceCase {
+  const char* label;
+  float distance;
+};
+
+class UsableDistance : public CarouselFixtureT<::testing::TestWithParam<UsableDistanceCase>> {};
+
+TEST_P(UsableDistance, ShowsCellsAndTakesTouches) {
+  BelowLayer* below = addBelowLayer(scene());
+  auto* adapter = new RecordingAdapter();
+  adapter->distance = GetParam().distance;
+  KRTTableView* view = makeCarousel(adapter);
+  EXPECT_FALSE(view->isDistanceUnusable());
+  EXPECT_FALSE(shownIndexes(view).empty());
+  down(kBetweenCells, kRowY);
+  up(kBetweenCells, kRowY);
+  EXPECT_EQ(0, below->began) << "taken by the carousel";
+}
+
+INSTANTIATE_TEST_SUITE_P(Carousel, UsableDistance,
+                         ::testing::Values(UsableDistanceCase{"negative", -100.0f},
+                                           UsableDistanceCase{"tiny", 1e-30f}),
+                         testsupport::RowName());
+
+// The count walked is the adapter's up to 100,000, and 100,000 for anything above.
+struct CountCase {
+  const char* label;
+  unsigned int count;
+  unsigned long widthsPerUpdate;
+};
+
+class WalkedCount : public CarouselFixtureT<::testing::TestWithParam<CountCase>> {};
+
+TEST_P(WalkedCount, IsTheAdaptersUpToOneHundredThousand) {
+  auto* adapter = new RecordingAdapter();
+  adapter->count = GetParam().count;
+  KRTTableView* view = makeCarousel(adapter);
+  adapter->widthCalls = 0;
+  view->reloadData();
+  EXPECT_EQ(GetParam().widthsPerUpdate, adapter->widthCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Carousel, WalkedCount,
+                         ::testing::Values(CountCase{"none", 0, 0}, CountCase{"seven", 7, 7},
+                                           CountCase{"theLimit", 100000, 100000},
+                                           CountCase{"oneAbove", 100001, 100000},
+                                           CountCase{"minusOne", 4294967295u, 100000}),
+                         testsupport::RowName());
 
 TEST_F(CarouselFixture, AHugeCountIsWalkedAsOneHundredThousand) {
   android_log::Capture log;
@@ -539,8 +595,9 @@ TEST_F(CarouselFixture, UninitialisedCarouselAnswersEmptyWithALogLine) {
   EXPECT_EQ(-1, view->getSelectCellIdx());
   down(10, 10);
   up(10, 10);
-  EXPECT_TRUE(log.contains("KRTTableView::reloadData"));
-  EXPECT_TRUE(log.contains("KRTTableView::setSelectCellIdx"));
+  for (const char* method : {"reloadData", "updateCellAtIndex", "setSelectCellIdx", "cellAtIdx", "dequeueCell",
+                             "getSelectCellIdx"})
+    EXPECT_TRUE(log.contains(std::string("KRTTableView::") + method)) << method;
 }
 
 TEST_F(CarouselFixture, DequeuedCellsLiveToTheEndOfTheFrame) {
@@ -679,5 +736,131 @@ TEST_F(CarouselFixture, AReloadDuringATouchOnAButtonCancelsItAndNothingReachesTh
   run(0.2f);
   EXPECT_FLOAT_EQ(0.0f, offsetX(view));
 }
+
+// ---------------------------------------------------------------------------------------------
+// One touch at a time, reloads during a glide, widths that place nothing
+// ---------------------------------------------------------------------------------------------
+
+// Finger 1 goes down on cell 0's button; finger 2 comes down elsewhere and is refused. Finger 1's
+// touch stays as it was: its button fires when it lifts, the cell is unhighlighted, and the next
+// tap on the same button fires again.
+struct SecondTouchCase {
+  const char* label;
+  float x2;        // where finger 2 goes down (scene x, on the row's height)
+  float y2;
+  float moveBy;    // finger 1 then moves sideways by this much before lifting
+  int taps0;       // cell 0's button taps after finger 1 lifts
+};
+
+class SecondTouch : public CarouselFixtureT<::testing::TestWithParam<SecondTouchCase>> {};
+
+TEST_P(SecondTouch, IsRefusedAndChangesNothingOfTheFirst) {
+  const SecondTouchCase& c = GetParam();
+  auto* adapter = new RecordingAdapter();
+  ButtonCells buttons(adapter);
+  KRTTableView* view = makeCarousel(adapter);
+  ASSERT_GE(buttons.menus.size(), 2u);
+  BelowLayer* below = addBelowLayer(scene());
+  down(cellCentreX(0), kRowY, 1);
+  Layer* tracked = view->getTrackedLayer();
+  ASSERT_EQ(buttons.menus[0], tracked);
+  down(c.x2, c.y2, 2);
+  EXPECT_EQ(tracked, view->getTrackedLayer());
+  EXPECT_EQ(kMenuStateWaiting, buttons.menus[1]->getMenuSate());
+  EXPECT_EQ(1, below->began) << "refused: it went on to the layer below";
+  move(cellCentreX(0) + c.moveBy, kRowY, 1);
+  up(cellCentreX(0) + c.moveBy, kRowY, 1);
+  up(c.x2, c.y2, 2);
+  EXPECT_EQ(c.taps0, buttons.counter->taps);
+  EXPECT_EQ((Strings{"highlight 0"}), adapter->callsOf("highlight"));
+  EXPECT_EQ((Strings{"unhighlight 0"}), adapter->callsOf("unhighlight"));
+  for (Menu* menu : buttons.menus) EXPECT_EQ(kMenuStateWaiting, menu->getMenuSate());
+  run(0.3f);
+  down(cellCentreX(0), kRowY, 3);
+  up(cellCentreX(0), kRowY, 3);
+  EXPECT_EQ(c.taps0 + 1, buttons.counter->taps) << "cell 0's button works again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Carousel, SecondTouch,
+    ::testing::Values(SecondTouchCase{"on_cell_one_button", 340, kRowY, 0, 1},
+                      SecondTouchCase{"outside_the_view", 460, 300, 0, 1},
+                      SecondTouchCase{"outside_then_ten_points_sideways", 20, kRowY, 10, 1}),
+    testsupport::RowName());
+
+TEST_F(CarouselFixture, AReloadDuringAGlideStopsItAndStartsTheRowAtZero) {
+  auto* adapter = new RecordingAdapter();
+  KRTTableView* view = makeCarousel(adapter);
+  view->setSelectCellIdx(4, true);
+  drawFrames(2);
+  ASSERT_TRUE(view->isGliding());
+  view->reloadData();
+  EXPECT_FALSE(view->isGliding());
+  run(0.3f);
+  EXPECT_FLOAT_EQ(0.0f, offsetX(view));
+  EXPECT_EQ(0, view->getSelectCellIdx());
+  EXPECT_EQ(0, view->getCurCellIndex());
+  EXPECT_EQ((Indexes{0, 1, 2}), shownIndexes(view));
+}
+
+// A reload from inside the adapter's tableCellAtIndex lays the row out anew; the cell the outer
+// call answers waits for reuse. No index is ever shown twice.
+TEST_F(CarouselFixture, AReloadFromInsideTableCellAtIndexShowsEachIndexOnce) {
+  auto* adapter = new RecordingAdapter();
+  KRTTableView* view = makeCarousel(adapter);
+  unsigned int reloadAt = 1;
+  int reloads = 0;
+  adapter->fillCell = [&](TableViewCell*, unsigned int index) {
+    if (index != reloadAt || reloads > 0) return;
+    ++reloads;
+    view->reloadData();
+  };
+  view->updateCellAtIndex(1);
+  EXPECT_EQ(1, reloads);
+  EXPECT_EQ((Indexes{0, 1, 2}), shownIndexes(view));
+  EXPECT_EQ(3u, view->getScrollView()->getContainer()->getChildrenCount()) << "no cell left over in the row";
+  // The same from the walk of a drag: cell 3 coming into sight reloads the row.
+  reloadAt = 3;
+  reloads = 0;
+  drag(kBetweenCells, kRowY, -130);
+  EXPECT_EQ(1, reloads);
+  EXPECT_FLOAT_EQ(0.0f, offsetX(view));
+  EXPECT_EQ((Indexes{0, 1, 2}), shownIndexes(view));
+  EXPECT_EQ(3u, view->getScrollView()->getContainer()->getChildrenCount());
+  up(kBetweenCells - 130, kRowY);
+  run(0.3f);
+  Indexes shown = shownIndexes(view);
+  for (size_t k = 1; k < shown.size(); ++k) EXPECT_LT(shown[k - 1], shown[k]);
+}
+
+struct WidthCase {
+  const char* label;
+  float width;
+};
+
+class UnusableWidth : public CarouselFixtureT<::testing::TestWithParam<WidthCase>> {};
+
+TEST_P(UnusableWidth, PlacesNoCellAndIsLoggedOnce) {
+  android_log::Capture log;
+  auto* adapter = new RecordingAdapter();
+  adapter->count = 4294967295u;  // a script's -1
+  adapter->cellWidth = GetParam().width;
+  KRTTableView* view = makeCarousel(adapter);
+  drag(kBetweenCells, kRowY, -130);
+  up(kBetweenCells - 130, kRowY);
+  run(0.3f);
+  EXPECT_EQ(0u, adapter->cellsMade);
+  EXPECT_TRUE(shownIndexes(view).empty());
+  size_t lines = 0;
+  for (const auto& line : log.lines())
+    if (line.text.find("negative or not finite") != std::string::npos) ++lines;
+  EXPECT_EQ(1u, lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Carousel, UnusableWidth,
+                         ::testing::Values(WidthCase{"nan", std::numeric_limits<float>::quiet_NaN()},
+                                           WidthCase{"infinite", std::numeric_limits<float>::infinity()},
+                                           WidthCase{"negative", -80.0f}),
+                         testsupport::RowName());
 
 }  // namespace

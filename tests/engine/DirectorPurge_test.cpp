@@ -23,7 +23,6 @@ class RecordingScriptEngine : public ScriptEngineProtocol {
   void onNativeObjectDestroyed(Ref*) override {}
   bool executeNodeEvent(Node*, NodeEvent) override { return false; }
   bool executeNodeUpdate(Node*, float) override { return false; }
-  bool executeFunctionWithOwner(Ref*, const char*, std::initializer_list<ScriptArg>) override { return false; }
   void garbageCollect() override {
     ++collections;
     frameCachedAtCollection = SpriteFrameCache::getInstance()->spriteFrameByName("free") != nullptr;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,11 +17,16 @@ class Field : public IMEDelegate {
   Field(std::vector<std::string>* log, std::string name, bool attaches = true, bool detaches = true)
       : m_log(log), m_name(std::move(name)), m_attaches(attaches), m_detaches(detaches) {}
   std::string text;
+  std::function<void()> onAsked;  // runs when the field is asked to let go
 
  protected:
   bool canAttachWithIME() override { return m_attaches; }
   void didAttachWithIME() override { m_log->push_back(m_name + ".attached"); }
-  bool canDetachWithIME() override { return m_detaches; }
+  bool canDetachWithIME() override {
+    m_log->push_back(m_name + ".asked");
+    if (onAsked) onAsked();
+    return m_detaches;
+  }
   void didDetachWithIME() override { m_log->push_back(m_name + ".detached"); }
   void insertText(const char* t, size_t n) override { text.append(t, n); }
   void deleteBackward() override { m_log->push_back(m_name + ".delete"); }
@@ -57,7 +63,7 @@ TEST_F(IMETest, TextReachesOnlyTheAttachedField) {
   ime->dispatchInsertText("x", 1);
   EXPECT_EQ("h\xED\x95\x9C", a.text);
   EXPECT_EQ("x", b.text);
-  EXPECT_EQ((std::vector<std::string>{"a.attached", "a.delete", "a.detached", "b.attached"}), log);
+  EXPECT_EQ((std::vector<std::string>{"a.attached", "a.delete", "a.asked", "a.detached", "b.attached"}), log);
   EXPECT_TRUE(b.detachWithIME());
   ime->dispatchDeleteBackward();
   EXPECT_EQ((std::vector<bool>{true, false}), g_keyboard) << "shown once, hidden when the last field leaves";
@@ -71,7 +77,7 @@ TEST_F(IMETest, RefusalsKeepTheCurrentField) {
   EXPECT_FALSE(sticky.detachWithIME());
   EXPECT_TRUE(sticky.isAttachedWithIME());
   EXPECT_TRUE(other.detachWithIME()) << "a field that is not attached is detached already";
-  EXPECT_EQ(std::vector<std::string>{"sticky.attached"}, log);
+  EXPECT_EQ((std::vector<std::string>{"sticky.attached", "sticky.asked", "sticky.asked"}), log);
 }
 
 TEST_F(IMETest, DestroyedFieldIsForgotten) {
@@ -81,6 +87,60 @@ TEST_F(IMETest, DestroyedFieldIsForgotten) {
   EXPECT_EQ(nullptr, ime->getAttachedDelegate());
   ime->dispatchInsertText("x", 1);  // nothing attached: dropped, no call into freed memory
   EXPECT_FALSE(ime->isKeyboardShown());
+}
+
+// A field asked to let go may ask for another attach or detach from its hook ("focus the next
+// field"): the request waits until the running one has finished, instead of re-entering it.
+TEST_F(IMETest, DetachHookFocusesTheNextFieldAfterTheDetach) {
+  Field a(&log, "a"), b(&log, "b");
+  a.onAsked = [&] { EXPECT_FALSE(b.attachWithIME()) << "queued: not attached yet"; };
+  ASSERT_TRUE(a.attachWithIME());
+  EXPECT_TRUE(a.detachWithIME());
+  EXPECT_EQ(&b, ime->getAttachedDelegate());
+  EXPECT_EQ((std::vector<std::string>{"a.attached", "a.asked", "a.detached", "b.attached"}), log);
+  EXPECT_EQ((std::vector<bool>{true, false, true}), g_keyboard);
+  EXPECT_TRUE(b.detachWithIME());
+}
+
+TEST_F(IMETest, AttachWhoseLetGoHookFocusesAThirdFieldEndsOnTheThird) {
+  Field a(&log, "a"), b(&log, "b"), c(&log, "c");
+  a.onAsked = [&] { c.attachWithIME(); };
+  ASSERT_TRUE(a.attachWithIME());
+  EXPECT_FALSE(b.attachWithIME()) << "b was attached, then let go for c";
+  EXPECT_EQ(&c, ime->getAttachedDelegate());
+  EXPECT_EQ((std::vector<std::string>{"a.attached", "a.asked", "a.detached", "b.attached", "b.asked", "b.detached",
+                                      "c.attached"}),
+            log);
+  EXPECT_TRUE(c.detachWithIME());
+}
+
+TEST_F(IMETest, FieldsThatFocusEachOtherInARingStopAfterTheQueueLimit) {
+  Field a(&log, "a"), b(&log, "b"), c(&log, "c");
+  a.onAsked = [&] { b.attachWithIME(); };
+  b.onAsked = [&] { c.attachWithIME(); };
+  c.onAsked = [&] { a.attachWithIME(); };
+  ASSERT_TRUE(a.attachWithIME());
+  c.attachWithIME();  // returns: the ring is cut
+  IMEDelegate* last = ime->getAttachedDelegate();
+  EXPECT_TRUE(last == &a || last == &b || last == &c);
+  size_t asked = 0;
+  for (const std::string& line : log) asked += line.size() > 6 && line.compare(line.size() - 6, 6, ".asked") == 0;
+  EXPECT_EQ(IMEDispatcher::kMaxQueuedRequests + 1, asked) << "the first request and the queued ones";
+  a.onAsked = b.onAsked = c.onAsked = nullptr;
+  EXPECT_TRUE(last->detachWithIME());
+}
+
+TEST_F(IMETest, AFieldDestroyedWhileQueuedIsDropped) {
+  Field a(&log, "a");
+  auto gone = std::make_unique<Field>(&log, "gone");
+  a.onAsked = [&] {
+    gone->attachWithIME();
+    gone.reset();
+  };
+  ASSERT_TRUE(a.attachWithIME());
+  EXPECT_TRUE(a.detachWithIME());
+  EXPECT_EQ(nullptr, ime->getAttachedDelegate());
+  EXPECT_EQ((std::vector<std::string>{"a.attached", "a.asked", "a.detached"}), log);
 }
 
 }  // namespace

@@ -9,9 +9,12 @@
 #include "engine/base/Scheduler.h"
 #include "support/AllocationCounter.h"
 
+#include <android/android_log_stub.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -406,6 +409,71 @@ TEST_F(NodeTest, ScenesAndLayersFillTheWindowFromTheirCorner) {
   scene->setScale(0.5f);
   // Scaled about its centre.
   expectNear(Vec2(142, 80), scene->convertToWorldSpace(Vec2(0, 0)));
+}
+
+// A node under itself, under one of its descendants, or a second time under another parent: the
+// tree would get a loop (every walk would then run until the stack ends) or a node two parents.
+// addChild refuses, says so in one log line naming both nodes, and changes nothing.
+struct LoopCase {
+  const char* name;
+  int parent;  // index into the chain root(0) > a(1) > b(2) > c(3), or 4: a node of its own
+  int child;   // index as above
+};
+void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
+
+class AddChildRefusalTest : public NodeTest, public ::testing::WithParamInterface<LoopCase> {};
+
+std::string pointerText(const void* p) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%p", p);
+  return text;
+}
+
+TEST_P(AddChildRefusalTest, RefusesWithOneLineAndChangesNothing) {
+  std::vector<Node*> nodes;
+  nodes.push_back(Node::create());
+  for (int i = 1; i < 4; ++i) {
+    nodes.push_back(i == 2 ? static_cast<Node*>(Layer::create()) : Node::create());
+    nodes[i - 1]->addChild(nodes[i]);
+  }
+  nodes.push_back(Node::create());
+  Node* parent = nodes[GetParam().parent];
+  Node* child = nodes[GetParam().child];
+  std::vector<Node*> parentsBefore;
+  std::vector<size_t> countsBefore;
+  for (Node* n : nodes) {
+    parentsBefore.push_back(n->getParent());
+    countsBefore.push_back(n->getChildrenCount());
+  }
+  android_log::Capture log;
+  parent->addChild(child, 3, 9);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    EXPECT_EQ(parentsBefore[i], nodes[i]->getParent()) << "node " << i;
+    EXPECT_EQ(countsBefore[i], nodes[i]->getChildrenCount()) << "node " << i;
+  }
+  ASSERT_EQ(1u, log.lines().size());
+  const std::string line = log.lines().front().text;
+  EXPECT_NE(std::string::npos, line.find(pointerText(child))) << line;
+  EXPECT_NE(std::string::npos, line.find(pointerText(parent))) << line;
+  EXPECT_EQ(0u, line.find("Node::addChild: ")) << line;
+  nodes[0]->visit();  // a walk over the tree ends
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, AddChildRefusalTest,
+                         ::testing::Values(LoopCase{"itself", 2, 2}, LoopCase{"its_parent", 2, 1},
+                                           LoopCase{"its_root", 3, 0}, LoopCase{"its_parent_a_layer", 3, 2},
+                                           LoopCase{"already_parented_elsewhere", 4, 3},
+                                           LoopCase{"already_parented_here", 0, 1}),
+                         [](const ::testing::TestParamInfo<LoopCase>& i) { return std::string(i.param.name); });
+
+TEST_F(NodeTest, RefusalLinesNameTheClassesOfBothNodes) {
+  Node* root = Node::create();
+  Layer* layer = Layer::create();
+  root->addChild(layer);
+  android_log::Capture log;
+  layer->addChild(root);
+  EXPECT_TRUE(log.contains("Node::addChild: Node 0x")) << log.lines().front().text;
+  EXPECT_TRUE(log.contains("is Layer 0x")) << log.lines().front().text;
 }
 
 }  // namespace

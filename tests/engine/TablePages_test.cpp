@@ -108,6 +108,46 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnCase{"a_tap_stays", 2, 0.0f, 2, false}),
     testsupport::RowName());
 
+// A 62-point swipe (under a quarter of 320) from page 2 stays on page 2 whatever a second finger
+// does outside the table: a touch the table refuses moves nothing of finger 1's begin point.
+struct SecondFingerCase {
+  const char* label;
+  float x, y;       // where finger 2 taps, during finger 1's swipe
+  bool beforeDrag;  // the tap comes before finger 1 moves (else after its moves)
+};
+
+class SecondFingerTest : public PagedT<::testing::TestWithParam<SecondFingerCase>> {};
+
+TEST_P(SecondFingerTest, ARefusedTouchLeavesTheFirstFingersSwipeAsItIs) {
+  const SecondFingerCase& c = GetParam();
+  TableView* t = makePaged();
+  ASSERT_EQ(t->setPageIndex(2, 0), 1);
+  m_log.clear();
+  Finger one(1), two(2);
+  one.down(200, 100);
+  if (c.beforeDrag) {
+    two.down(c.x, c.y);
+    two.up(c.x, c.y);
+  }
+  one.drag(200, 100, 138, 100, 4);
+  if (!c.beforeDrag) {
+    two.down(c.x, c.y);
+    two.up(c.x, c.y);
+  }
+  EXPECT_EQ(t->getTouchBeginPoint(), Vec2(200, 100));
+  one.up(138, 100);
+  frames(10);
+  EXPECT_EQ(t->getPageIndex(), 2);
+  EXPECT_TRUE(m_log.with("pageIdx").empty());
+  EXPECT_EQ(pageTurnSounds(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Taps, SecondFingerTest,
+                         ::testing::Values(SecondFingerCase{"right_of_the_table_before_the_drag", 460, 300, true},
+                                           SecondFingerCase{"right_of_the_table_after_the_drag", 460, 300, false},
+                                           SecondFingerCase{"above_the_table", 100, 260, false}),
+                         testsupport::RowName());
+
 TEST_F(PagedTest, APageModeTableWithoutCellsReportsPageZeroAndScrollsNowhere) {
   TableView* t = makePaged(0);
   swipe(100);
@@ -144,6 +184,37 @@ TEST_F(PagedTest, SetPageIndexAnswersAndChangesNothingForBadPagesOrOutsidePageMo
   EXPECT_EQ(t->getContentOffset(), Vec2(-960, 0));
   EXPECT_EQ(t->getPageIndex(), 3);
 }
+
+// A setPageIndex(q) made from inside cellNowPage(p) wins: the table shows and reports q, animated
+// or not, whichever of the two calls animates.
+struct InnerPageCase {
+  const char* label;
+  int outerAnimated, innerAnimated;
+};
+
+class InnerPageTest : public PagedT<::testing::TestWithParam<InnerPageCase>> {};
+
+TEST_P(InnerPageTest, TheInnerCallWins) {
+  const InnerPageCase& c = GetParam();
+  TableView* t = makePaged();
+  bool once = false;
+  m_pSource->onPage = [&](TableView* table, int page) {
+    if (page != 3 || once) return;
+    once = true;
+    EXPECT_EQ(table->setPageIndex(1, c.innerAnimated), 1);
+  };
+  EXPECT_EQ(t->setPageIndex(3, c.outerAnimated), 1);
+  frames(10);
+  EXPECT_EQ(t->getPageIndex(), 1);
+  EXPECT_EQ(t->getContentOffset(), Vec2(-320, 0));
+  EXPECT_EQ(m_log.with("cellNowPage"),
+            (std::vector<std::string>{"cellNowPage 3 (index 0)", "cellNowPage 1 (index 0)"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, InnerPageTest,
+                         ::testing::Values(InnerPageCase{"both_at_once", 0, 0}, InnerPageCase{"outer_animated", 1, 0},
+                                           InnerPageCase{"inner_animated", 0, 1}, InnerPageCase{"both_animated", 1, 1}),
+                         testsupport::RowName());
 
 TEST_F(PagedTest, AnimatedPageChangeTakesAFewFrames) {
   TableView* t = makePaged();

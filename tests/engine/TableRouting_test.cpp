@@ -156,10 +156,35 @@ TEST_F(RoutingTest, ARowScrolledAwayTakesItsTrackedMenuWithIt) {
   Finger f(1);
   f.down(50, 20);  // row 0's button
   ASSERT_EQ(m_pTable->getTrackedLayer(), menuOf(0));
+  RefPtr<Menu> menu(menuOf(0));
+  RefPtr<MenuItem> button(menu->getTrackedItem());
+  ASSERT_TRUE(button && button->isSelected());
   m_pTable->setContentOffset(Vec2(0, -240));  // rows 6..9 in view; row 0 recycled
   EXPECT_EQ(m_pTable->getTrackedLayer(), nullptr);
+  // The menu left the scene with its cell: it let its button go on the way out.
+  EXPECT_EQ(menu->getMenuSate(), kMenuStateWaiting);
+  EXPECT_FALSE(button->isSelected());
   f.up(50, 20);
   EXPECT_EQ(m_pTarget->taps, 0);
+}
+
+// A second finger inside the table is the table's too (it unhighlights the touched cell), but the
+// menu in the cell follows finger 1 only: finger 2's moves and end never reach it, and finger 1's
+// tap still lands.
+TEST_F(RoutingTest, ASecondFingerNeitherMovesNorEndsTheMenusTouch) {
+  Finger one(1), two(2);
+  one.down(50, 60);  // row 1's button
+  ASSERT_EQ(m_pTable->getTrackedLayer(), menuOf(1));
+  two.down(200, 140);
+  EXPECT_EQ(m_log.with("unhighlight"), (std::vector<std::string>{"unhighlight 1"}));
+  two.move(205, 141);
+  two.up(205, 141);
+  EXPECT_EQ(menuOf(1)->getMenuSate(), kMenuStateTrackingTouch);
+  EXPECT_EQ(m_pTable->getTrackedLayer(), menuOf(1));
+  EXPECT_EQ(m_pTarget->taps, 0);
+  one.up(50, 60);
+  EXPECT_EQ(m_pTarget->taps, 1);
+  EXPECT_EQ(menuOf(1)->getMenuSate(), kMenuStateWaiting);
 }
 
 }  // namespace

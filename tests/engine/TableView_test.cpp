@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include <memory>
 
 using namespace engine;
@@ -295,6 +298,53 @@ TEST_F(TableTest, ScrollingThroughAllRowsMakesOnlyAScreenfulOfCells) {
   EXPECT_EQ(t->getContainer()->getChildrenCount(), shown.size());
 }
 
+// Cells without extent show nothing of the view: a table makes none of them, however many there
+// are and wherever the offset goes. A size that is negative or not a number counts as none.
+struct ExtentCase {
+  const char* label;
+  std::function<Size(unsigned int)> size;
+  unsigned int maxCells;  // cells the table may make over the whole walk
+};
+
+class SizedSource : public RecordingSource {
+ public:
+  SizedSource(unsigned int count, std::function<Size(unsigned int)> size)
+      : RecordingSource(count, Size::ZERO), m_size(std::move(size)) {}
+  Size tableCellSizeForIndex(TableView*, unsigned int idx) override { return m_size(idx); }
+
+ private:
+  std::function<Size(unsigned int)> m_size;
+};
+
+class CellExtentTest : public TableTest, public ::testing::WithParamInterface<ExtentCase> {};
+
+TEST_P(CellExtentTest, OnlyCellsThatCoverPartOfTheViewAreMade) {
+  auto* source = new SizedSource(100000, GetParam().size);
+  TableView* t = TableView::create(source, Size(100, 120));
+  m_pScene->addChild(t);
+  for (Vec2 offset : {Vec2(0, 5), Vec2(0, -5), Vec2(0, 0), Vec2(0, -200), Vec2(0, 60)}) {
+    t->setContentOffset(offset);
+    for (TableViewCell* c : t->getShownCells()) {
+      Size s = GetParam().size(c->getIdx());
+      EXPECT_GT(s.height, 0.0f) << "cell " << c->getIdx() << " has no extent";
+    }
+  }
+  EXPECT_LE(static_cast<unsigned int>(source->asked), GetParam().maxCells);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CellExtentTest,
+    ::testing::Values(ExtentCase{"no_size_at_all", [](unsigned int) { return Size::ZERO; }, 0},
+                      ExtentCase{"negative_nan_and_infinite",
+                                 [](unsigned int i) {
+                                   const float bad[] = {-40.0f, std::nanf(""), INFINITY, -INFINITY};
+                                   return Size(100, bad[i % 4]);
+                                 },
+                                 0},
+                      ExtentCase{"a_row_in_a_thousand",
+                                 [](unsigned int i) { return i % 1000 == 0 ? Size(100, 40) : Size::ZERO; }, 12}),
+    testsupport::RowName());
+
 TEST_F(TableTest, BottomUpFillOrderPutsCellZeroAtTheBottom) {
   auto* source = new RecordingSource(10, Size(100, 40));
   TableView* t = TableView::create(source, Size(100, 120));
@@ -437,7 +487,6 @@ class RecordingTouchScript : public ScriptEngineProtocol {
   void onNativeObjectDestroyed(Ref*) override {}
   bool executeNodeEvent(Node*, NodeEvent) override { return false; }
   bool executeNodeUpdate(Node*, float) override { return false; }
-  bool executeFunctionWithOwner(Ref*, const char*, std::initializer_list<ScriptArg>) override { return false; }
   void garbageCollect() override {}
   int executeLayerTouch(Layer* layer, TouchPhase phase, Touch* touch, Event* event) override {
     return recordingLayerTouch(layer, phase, touch, event);

@@ -252,7 +252,8 @@ TEST_F(TouchTest, CancelIssuedFromInsideAnEndSkipsTheEndingHandler) {
 
 TEST_F(TouchTest, RemovedDuringDispatchMissesTheRestOfTheTouchSet) {
   // Two fingers move in one call; the first handler removes the second while handling the
-  // first finger: the second gets neither finger.
+  // first finger: the second gets neither finger's move, only the cancel of each touch it held
+  // (at its removal).
   Recorder a(&m_log, "a", true), b(&m_log, "b", true);
   m_d->addTargetedDelegate(&a, 0, false);
   m_d->addTargetedDelegate(&b, 1, false);
@@ -262,7 +263,7 @@ TEST_F(TouchTest, RemovedDuringDispatchMissesTheRestOfTheTouchSet) {
   m_log.clear();
   a.onMoved = [&](Touch*) { m_d->removeDelegate(&b); };
   m_d->handleTouchesMove(2, ids, xs, ys);
-  EXPECT_EQ((std::vector<std::string>{"a.moved", "a.moved"}), m_log);
+  EXPECT_EQ((std::vector<std::string>{"a.moved", "b.cancelled", "b.cancelled", "a.moved"}), m_log);
 }
 
 TEST_F(TouchTest, AddedDuringANestedDispatchWaitsForTheOutermostToFinish) {
@@ -373,6 +374,77 @@ TEST(LayerTouch, RunningTouchEnabledLayersRegisterAtTheirPriority) {
   AutoreleasePool::getInstance()->clear();
 }
 
+// A one-touch layer that claims every touch and notes what reaches it.
+class ClaimingLayer : public Layer {
+ public:
+  static ClaimingLayer* create(std::vector<std::string>* log) {
+    auto* l = new ClaimingLayer();
+    l->m_log = log;
+    l->init();
+    l->autorelease();
+    l->setTouchMode(TouchMode::OneByOne);
+    l->setTouchEnabled(true);
+    return l;
+  }
+  bool ccTouchBegan(Touch*, Event*) override { return m_log->push_back("began"), true; }
+  void ccTouchMoved(Touch*, Event*) override { m_log->push_back("moved"); }
+  void ccTouchEnded(Touch*, Event*) override { m_log->push_back("ended"); }
+  void ccTouchCancelled(Touch*, Event*) override { m_log->push_back("cancelled"); }
+
+ private:
+  std::vector<std::string>* m_log = nullptr;
+};
+
+struct MidTouchCase {
+  const char* name;
+  std::function<void(Layer*)> change;
+  std::vector<std::string> log;  // after began
+};
+
+class LayerMidTouch : public ::testing::TestWithParam<MidTouchCase> {
+ protected:
+  void TearDown() override { AutoreleasePool::getInstance()->clear(); }
+};
+
+TEST_P(LayerMidTouch, ReRegisteringCancelsAPriorityChangeKeeps) {
+  std::vector<std::string> log;
+  TouchDispatcher* d = Director::getInstance()->getTouchDispatcher();
+  ClaimingLayer* layer = ClaimingLayer::create(&log);
+  layer->onEnter();
+  int id = 1;
+  float x = 5, y = 5;
+  d->handleTouchesBegin(1, &id, &x, &y);
+  log.clear();
+  GetParam().change(layer);
+  d->handleTouchesMove(1, &id, &x, &y);
+  d->handleTouchesEnd(1, &id, &x, &y);
+  EXPECT_EQ(GetParam().log, log);
+  layer->onExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, LayerMidTouch,
+    ::testing::Values(
+        MidTouchCase{"touch_off_and_on",
+                     [](Layer* l) {
+                       l->setTouchEnabled(false);
+                       l->setTouchEnabled(true);
+                     },
+                     {"cancelled"}},
+        MidTouchCase{"touch_mode_again",
+                     [](Layer* l) {
+                       l->setTouchMode(TouchMode::AllAtOnce);
+                       l->setTouchMode(TouchMode::OneByOne);
+                     },
+                     {"cancelled"}},
+        MidTouchCase{"priority_twice",
+                     [](Layer* l) {
+                       l->setTouchPriority(-2);
+                       l->setTouchPriority(-1);
+                     },
+                     {"moved", "ended"}}),
+    [](const ::testing::TestParamInfo<MidTouchCase>& i) { return std::string(i.param.name); });
+
 TEST(LayerTouch, DefaultModeIsAllAtOnceAndTheDefaultHandlerClaims) {
   Layer* layer = Layer::create();
   EXPECT_EQ(TouchMode::AllAtOnce, layer->getTouchMode());
@@ -387,3 +459,49 @@ TEST(LayerTouch, DefaultModeIsAllAtOnceAndTheDefaultHandlerClaims) {
 }
 
 }  // namespace
+
+// [SECTION] handlers taken out or moved while they hold a touch
+
+TEST_F(TouchTest, AHandlerTakenOutWhileHoldingATouchHearsItsCancelOnce) {
+  Recorder a(&m_log, "a", true), b(&m_log, "b", true);
+  m_d->addTargetedDelegate(&a, 0, false);
+  m_d->addTargetedDelegate(&b, 1, false);
+  down(1);
+  down(2);
+  m_log.clear();
+  m_d->removeDelegate(&a);
+  EXPECT_EQ((std::vector<std::string>{"a.cancelled", "a.cancelled"}), m_log) << "one cancel per touch held";
+  EXPECT_EQ(nullptr, m_d->findHandler(&a)) << "out before its cancel";
+  m_log.clear();
+  move(1);
+  up(1);
+  up(2);
+  EXPECT_EQ((std::vector<std::string>{"b.moved", "b.ended", "b.ended"}), m_log) << "the rest follow as before";
+  m_log.clear();
+  m_d->removeDelegate(&b);
+  EXPECT_TRUE(m_log.empty()) << "holding nothing: no cancel";
+}
+
+TEST_F(TouchTest, AHandlerTakenOutFromInsideItsOwnMoveIsCancelledThereAndGetsNoEnd) {
+  Recorder a(&m_log, "a", true);
+  m_d->addTargetedDelegate(&a, 0, true);
+  a.onMoved = [&](Touch*) { m_d->removeDelegate(&a); };
+  down(1);
+  move(1);
+  up(1);
+  EXPECT_EQ((std::vector<std::string>{"a.began", "a.moved", "a.cancelled"}), m_log);
+}
+
+TEST_F(TouchTest, APriorityChangeKeepsTheClaimedTouchAndGoesFirstAmongItsNewPriority) {
+  Recorder a(&m_log, "a", true), b(&m_log, "b", false);
+  m_d->addTargetedDelegate(&b, 5, false);
+  m_d->addTargetedDelegate(&a, 10, false);
+  down(1);
+  m_d->setPriority(5, &a);  // to b's priority: before b, as a new registration there would be
+  move(1);
+  up(1);
+  EXPECT_EQ((std::vector<std::string>{"b.began", "a.began", "a.moved", "a.ended"}), m_log) << "no cancel, the touch stays";
+  m_log.clear();
+  down(2);
+  EXPECT_EQ((std::vector<std::string>{"a.began", "b.began"}), m_log);
+}

@@ -311,3 +311,21 @@ TEST_F(TableScriptTest, ADataSourceThatRemovesTheTableWhileAnsweringDoesNotCrash
 }
 
 }  // namespace
+
+namespace {
+
+// numberOfCells() from a script asks the data source like every other way in: a data source that
+// replaces itself while it answers (here with a count above the clamp, which the wrapper logs after
+// the answer) lives until its answer is used.
+TEST_F(TableScriptTest, ADataSourceReplacedInsideNumberOfCellsOutlivesItsAnswer) {
+  EXPECT_EQ(value(std::string(kRows) +
+                  "var t = engine.TableView.create(rows(3), engine.size(100, 120)); scene.addChild(t);"
+                  "var replacing = {"
+                  "  numberOfCellsInTableView: function(table) { table.setDataSource(rows(4)); return -1; },"
+                  "  tableCellAtIndex: function(table, idx) { return new engine.TableViewCell(); } };"
+                  "t.setDataSource(replacing);"
+                  "[t.numberOfCells(), t.numberOfCells()].join()"),
+            "1000000,4");
+}
+
+}  // namespace

@@ -154,13 +154,14 @@ INSTANTIATE_TEST_SUITE_P(
         GetCase{"EmptyBody", 0, {HttpStep::emptyBody()}, HttpStep::serve(), true, 1, 200, ""},
         GetCase{"StalledSliceThenPartial", 20000, {HttpStep::stallMidBody(7000)}, HttpStep::serve(), true, 2, 206, ""},
         GetCase{"ResetMidBodyResumes", 20000, {HttpStep::resetMidBody(6000)}, HttpStep::serve(), true, 2, 206, ""},
-        // Time-outs that brought bytes start the count again, so more than ten attempts finish.
-        GetCase{"TwelveProductiveTimeouts", 3000, repeat(HttpStep::stallMidBody(200), 12), HttpStep::serve(), true, 13, 206, ""},
+        // Time-outs that brought at least 1 KiB start the count again, so more than ten attempts
+        // finish.
+        GetCase{"TwelveProductiveTimeouts", 30000, repeat(HttpStep::stallMidBody(1500), 12), HttpStep::serve(), true, 13, 206, ""},
         // A productive time-out clears the count: 5 empty + 9 empty attempts around it do not end it.
-        GetCase{"ProductiveTimeoutClearsTheCount", 100,
+        GetCase{"ProductiveTimeoutClearsTheCount", 3000,
                 [] {
                   auto s = repeat(HttpStep::stallBeforeHeaders(), 5);
-                  s.push_back(HttpStep::stallMidBody(30));
+                  s.push_back(HttpStep::stallMidBody(1024));
                   for (int i = 0; i < 9; ++i) s.push_back(HttpStep::stallBeforeHeaders());
                   return s;
                 }(),
@@ -170,6 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "Recv failure"},
         GetCase{"NineEmptyStallsThenServed", 100, repeat(HttpStep::stallBeforeHeaders(), 9), HttpStep::serve(), true, 10, 200, ""},
         GetCase{"TenEmptyStallsFail", 100, repeat(HttpStep::stallBeforeHeaders(), 12), HttpStep::serve(), false, 10, 0, "imed out"},
+        // A drip brings a few bytes into every attempt: each counts as unproductive, so the
+        // transfer ends after ten attempts instead of lasting as long as the server drips.
+        GetCase{"DripEndsAfterTenAttempts", 600, {}, HttpStep::trickle(1, 50ms), false, 10, 206, "imed out"},
         GetCase{"NotFoundNoRetry", 100, {HttpStep::withStatus(404, "gone")}, HttpStep::serve(), false, 1, 404, "404"},
         GetCase{"ServerErrorNoRetry", 100, {HttpStep::withStatus(500, "boom")}, HttpStep::serve(), false, 1, 500, "500"},
         GetCase{"NoContentIsNotSuccess", 100, {HttpStep::withStatus(204)}, HttpStep::serve(), false, 1, 204, "204"},
@@ -356,6 +360,39 @@ TEST_F(HttpClientTest, StalledSliceResumesFromTheBytesReceived) {
   EXPECT_EQ(reqs[1].header("range"), "bytes=7000-");
   // A time-out that brought bytes is not an empty one.
   EXPECT_FALSE(log.contains("ERROR : http get empty error"));
+}
+
+TEST_F(HttpClientTest, SlowLinkMovingOverAKibibyteAnAttemptResumesPastTenAttempts) {
+  const std::string bytes = pattern(40000);
+  server.setBody("/slow", bytes);
+  // About five pieces of 600 bytes reach each attempt before its time-out.
+  server.setSteps("/slow", {}, HttpStep::trickle(600, 50ms));
+
+  Outcome o = get(server.url("/slow"));
+
+  ASSERT_TRUE(o.ok) << o.error;
+  EXPECT_TRUE(o.body == bytes);
+  EXPECT_EQ(o.status, 206);
+  EXPECT_GT(server.attempts("/slow"), 10u);
+}
+
+TEST_F(HttpClientTest, DripFailsAndTheRequestQueuedBehindItIsServed) {
+  // One byte every 50 ms would take 30 s; ten attempts of 250 ms end it.
+  server.setBody("/drip", pattern(600));
+  server.setSteps("/drip", {}, HttpStep::trickle(1, 50ms));
+  server.setBody("/next", "next");
+  auto drip = std::make_shared<Outcome>();
+  auto next = std::make_shared<Outcome>();
+  send(HttpRequest::Type::GET, server.url("/drip"), drip);
+  send(HttpRequest::Type::GET, server.url("/next"), next);
+
+  ASSERT_TRUE(pumpUntil([&] { return next->done; }, 12s)) << "the request behind the drip was not served";
+  EXPECT_TRUE(drip->done);
+  EXPECT_FALSE(drip->ok);
+  EXPECT_LT(drip->body.size(), 600u);
+  EXPECT_EQ(server.attempts("/drip"), 10u);
+  EXPECT_TRUE(next->ok) << next->error;
+  EXPECT_EQ(next->body, "next");
 }
 
 TEST_F(HttpClientTest, SlowLinkArrivesInSlicesAndEndsWithPartialContent) {

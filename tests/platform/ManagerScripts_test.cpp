@@ -183,6 +183,20 @@ TEST_F(ManagerScriptTest, CallbacksRunOnlyWhenDefinedWithTheirArguments) {
   EXPECT_EQ(value("ids.join()"), "string:fb:3,string::4");
 }
 
+// Texts reach script callbacks as the exact strings: Korean from the Java side through the
+// bridge's queue, and native bytes that are not UTF-8 (a character cut short) as U+FFFD each.
+TEST_F(ManagerScriptTest, CallbackTextsArriveAsTheExactStrings) {
+  value("var ids = []; function OnSocialFacebookIDMSGHandle(id, type) {"
+        "  ids.push(typeof id + ':' + escape(id) + ':' + type); }");
+  installModule();
+  JavaSide::nativeCall(std::string("FbLoginResult"), std::string("Uid=\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4"));
+  tick();
+  ZynGameAnalyticsMgr::sharedAnalyticsMgr()->SendFacebookIdMSG("\xED\x95\x9C\xEA\xB8", 3);
+  ZynGameAnalyticsMgr::sharedAnalyticsMgr()->SendFacebookIdMSG("", 4);
+  EXPECT_EQ(value("ids.join()"), "string:%uD55C%uAD6D%uC5B4:0,string:%uD55C%uFFFD%uFFFD:3,string::4");
+  EXPECT_TRUE(reports().empty());
+}
+
 TEST_F(ManagerScriptTest, UndefinedCallbackIsSkippedAndANonFunctionIsReported) {
   value("var OnSocialSDKMSGHandle = undefined;");
   ZynGameAnalyticsMgr::sharedAnalyticsMgr()->SendSocialSDKMSG(1);

@@ -161,7 +161,8 @@ TEST_P(ImageHugeClaimTest, FailsWithoutAllocatingTheClaimedSize) {
   size_t largest = 0;
   {
     testsupport::AllocationScope scope;
-    EXPECT_FALSE(engine::decodePng(png.data(), png.size(), d, &error));
+    // The whole format's bound, so that the rows' own growth is what is checked here.
+    EXPECT_FALSE(engine::decodePng(png.data(), png.size(), d, &error, true, engine::kMaxImageDimension));
     largest = scope.largest();
   }
   ASSERT_TRUE(testsupport::allocationCountingActive());
@@ -176,6 +177,59 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HugeClaimCase{"NoImageData", 0, false}, HugeClaimCase{"FourRowsHeld", 4, false},
                       HugeClaimCase{"FourRowsHeldInterlaced", 4, true}),
     [](const ::testing::TestParamInfo<HugeClaimCase>& i) { return std::string(i.param.label); });
+
+// The size a file claims against the decoded-picture bound: refused before any row buffer is
+// made, with the size in the error; a picture at the bound decodes.
+struct SideBoundCase {
+  const char* label;
+  uint32_t width, height;
+  int maxSide;  // 0: the default bound
+  bool decodes;
+};
+void PrintTo(const SideBoundCase& c, std::ostream* os) { *os << c.label; }
+
+class ImageSideBoundTest : public ::testing::TestWithParam<SideBoundCase> {};
+
+TEST_P(ImageSideBoundTest, ClaimedSizeIsCheckedBeforeDecoding) {
+  const SideBoundCase& c = GetParam();
+  std::vector<uint8_t> png;
+  if (c.decodes) {
+    png = encodeRgba(int(c.width), int(c.height), std::vector<uint8_t>(size_t(c.width) * c.height * 4, 0xFF), false);
+  } else {
+    png = withoutImageData(c.width, c.height);
+  }
+  ImageData d;
+  std::string error;
+  bool ok = false;
+  size_t largest = 0;
+  {
+    testsupport::AllocationScope scope;
+    ok = c.maxSide ? engine::decodePng(png.data(), png.size(), d, &error, true, c.maxSide)
+                   : engine::decodePng(png.data(), png.size(), d, &error);
+    largest = scope.largest();
+  }
+  ASSERT_EQ(ok, c.decodes) << error;
+  if (c.decodes) {
+    EXPECT_EQ(d.width, int(c.width));
+    return;
+  }
+  const int bound = c.maxSide ? c.maxSide : engine::kDecodedPictureMaxSide;
+  EXPECT_EQ(error, "picture of " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                       " pixels is larger than " + std::to_string(bound) + "x" + std::to_string(bound));
+  EXPECT_TRUE(d.pixels.empty());
+  EXPECT_LT(largest, size_t(256) << 10) << "nothing in proportion to the claimed size";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ImageSideBoundTest,
+    ::testing::Values(SideBoundCase{"SixteenThousandSquare", 16384, 16384, 0, false},
+                      SideBoundCase{"OneColumnTooWide", 4097, 1, 0, false},
+                      SideBoundCase{"OneRowTooHigh", 1, 4097, 0, false},
+                      SideBoundCase{"BeyondTheFormatBound", 100000, 1, 0, false},
+                      SideBoundCase{"AtTheDefaultBound", 4096, 1, 0, true},
+                      SideBoundCase{"CallersOwnBound", 9, 5, 8, false},
+                      SideBoundCase{"AtTheCallersBound", 8, 5, 8, true}),
+    [](const ::testing::TestParamInfo<SideBoundCase>& i) { return std::string(i.param.label); });
 
 TEST(ImageDecode, RgbaIsPremultipliedWithRounding) {
   // (200, 100, 50) at alpha 128 -> (100, 50, 25) rounded; opaque and transparent pixels.

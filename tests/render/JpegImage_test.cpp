@@ -129,7 +129,8 @@ TEST_P(JpegShortScan, FailsWithoutMakingUpTheMissingRows) {
 
   ImageData d;
   std::string error;
-  EXPECT_FALSE(engine::decodeImage(jpg.data(), jpg.size(), d, &error));
+  // The whole format's bound, so that a large claim reaches the scan.
+  EXPECT_FALSE(engine::decodeImage(jpg.data(), jpg.size(), d, &error, true, engine::kMaxImageDimension));
   EXPECT_EQ(error, "the JPEG data ends before the picture does");
   EXPECT_TRUE(d.pixels.empty());
   EXPECT_EQ(d.width, 0);
@@ -158,6 +159,21 @@ TEST(JpegDecode, PicturesLargerThanTheLimitAreRefusedBeforeDecoding) {
   std::string error;
   EXPECT_FALSE(engine::decodeImage(jpg.data(), jpg.size(), d, &error));
   EXPECT_NE(error.find("20000x1"), std::string::npos) << error;
+}
+
+TEST(JpegDecode, ClaimedSizeIsCheckedAgainstTheDecodedPictureBound) {
+  std::vector<uint8_t> jpg = testsupport::encodeJpeg(4097, 2, std::vector<uint8_t>(4097 * 2 * 3, 50), 50);
+  ImageData d;
+  std::string error;
+  EXPECT_FALSE(engine::decodeJpeg(jpg.data(), jpg.size(), d, &error));
+  EXPECT_EQ(error, "picture of 4097x2 pixels is larger than 4096x4096");
+  EXPECT_TRUE(d.pixels.empty());
+  // A caller's own bound, through either entry.
+  jpg = testsupport::encodeJpeg(40, 30, std::vector<uint8_t>(40 * 30 * 3, 50), 50);
+  EXPECT_FALSE(engine::decodeImage(jpg.data(), jpg.size(), d, &error, true, 32));
+  EXPECT_EQ(error, "picture of 40x30 pixels is larger than 32x32");
+  EXPECT_TRUE(engine::decodeJpeg(jpg.data(), jpg.size(), d, &error, 40)) << error;
+  EXPECT_EQ(d.width, 40);
 }
 
 // [SECTION] Through the texture cache and sprites ----------------------------------------------------

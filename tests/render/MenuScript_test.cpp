@@ -62,6 +62,33 @@ TEST_F(MenuScriptTest, MenuStateFollowsTheTouch) {
   EXPECT_EQ("wrong number of arguments: 1, was expecting 0", error("menu.getMenuSate(1)"));
 }
 
+// A script changes the menu's registration while finger 1 is down on A. Switching touch off and
+// on cancels finger 1 for the menu (A is not tapped); the skeleton manager's priority walk only
+// moves the menu, so finger 1 stays with it and taps A. Either way the menu takes the next touch.
+struct MidTouchScript {
+  const char* label;
+  const char* change;
+  const char* afterFirst;  // log after finger 1 lifts
+};
+
+class MenuMidTouchScript : public MenuScriptTest, public ::testing::WithParamInterface<MidTouchScript> {};
+
+TEST_P(MenuMidTouchScript, CancelsOrKeepsTheTouchAndTheMenuGoesOn) {
+  down(110, 120, 1);
+  ASSERT_EQ("ok", value(std::string(GetParam().change) + "; 'ok'"));
+  up(110, 120, 1);
+  EXPECT_EQ(std::string(GetParam().afterFirst) + "|0|false", value("log.join() + '|' + menu.getMenuSate() + '|' + a.isSelected()"));
+  tap(210, 120, 2);
+  EXPECT_EQ("b:owner", value("log[log.length - 1]"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, MenuMidTouchScript,
+    ::testing::Values(MidTouchScript{"touch_off_and_on", "menu.setTouchEnabled(false); menu.setTouchEnabled(true)", ""},
+                      MidTouchScript{"skeleton_manager_priority_walk",
+                                     "Zyn.SkeletonMgr.setLayerAndChildTouchPriority(scene, -128)", "a:true:true"}),
+    [](const ::testing::TestParamInfo<MidTouchScript>& i) { return std::string(i.param.label); });
+
 TEST_F(MenuScriptTest, SilencedItemsStillCallBack) {
   // (an empty text reads back as null, the binding layer's rule for empty strings)
   ASSERT_EQ("string null", value("a.SetClickMusicName(null); b.SetClickMusicName('');"

@@ -246,6 +246,119 @@ TEST_F(MenuTest, CancelWithNoTouchAndNoEvent) {
   EXPECT_EQ((std::vector<std::string>{"A+", "A-"}), m_log);
 }
 
+// [SECTION] the tracked item removed, the menu re-registered: one touch at a time
+// Finger 1 goes down on A, then A leaves the menu one way or another while the dispatcher still
+// holds finger 1 for the menu. The menu forgets A at once but keeps tracking finger 1: a second
+// finger on B is refused, and finger 1's end activates nothing.
+struct RemovalCase {
+  const char* label;
+  std::function<void(Menu*, MenuItem*)> remove;
+};
+
+class MenuRemovalTest : public MenuTest, public ::testing::WithParamInterface<RemovalCase> {};
+
+TEST_P(MenuRemovalTest, TheMenuForgetsTheItemAndOnlyTheFirstFingerEndsTheTracking) {
+  makeMenu();
+  RefPtr<MenuItemSprite> b(m_b);  // a removal of every child must not free B
+  down(110, 120, 1);
+  ASSERT_EQ(m_a, m_menu->getTrackedItem());
+  GetParam().remove(m_menu, m_a);
+  EXPECT_EQ(nullptr, m_menu->getTrackedItem()) << "forgotten at once";
+  EXPECT_EQ(1, m_menu->getMenuSate()) << "finger 1 still belongs to the menu";
+  if (!m_b->getParent()) m_menu->addChild(m_b);
+  down(210, 120, 2);
+  EXPECT_FALSE(m_b->isSelected()) << "a second finger is refused while finger 1 is down";
+  up(210, 120, 2);
+  EXPECT_EQ(1, m_menu->getMenuSate()) << "another finger's end does not end the tracking";
+  up(110, 120, 1);
+  EXPECT_EQ(0, m_menu->getMenuSate());
+  EXPECT_EQ((std::vector<std::string>{"A+"}), m_log) << "nothing activated";
+  EXPECT_TRUE(effects().empty()) << "no click";
+  // The menu works again for the next touch.
+  down(210, 120, 3);
+  up(210, 120, 3);
+  EXPECT_EQ((std::vector<std::string>{"A+", "B+", "B-", "B!"}), m_log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, MenuRemovalTest,
+    ::testing::Values(
+        RemovalCase{"remove_child", [](Menu* m, MenuItem* a) { m->removeChild(a, true); }},
+        RemovalCase{"remove_child_keeping_actions", [](Menu* m, MenuItem* a) { m->removeChild(a, false); }},
+        RemovalCase{"remove_from_parent", [](Menu*, MenuItem* a) { a->removeFromParent(); }},
+        RemovalCase{"remove_by_tag",
+                    [](Menu* m, MenuItem* a) {
+                      a->setTag(41);
+                      m->removeChildByTag(41);
+                    }},
+        RemovalCase{"remove_all_children", [](Menu* m, MenuItem*) { m->removeAllChildren(); }},
+        RemovalCase{"remove_all_children_without_cleanup",
+                    [](Menu* m, MenuItem*) { m->removeAllChildrenWithCleanup(false); }}),
+    [](const ::testing::TestParamInfo<RemovalCase>& i) { return std::string(i.param.label); });
+
+// Switching the menu's touch off and on (or anything that registers it again) while finger 1 is
+// down cancels finger 1 for it: A is unselected and the menu takes the next touch. A change of
+// priority alone keeps finger 1 with the menu, and its end activates A.
+struct ReRegisterCase {
+  const char* label;
+  std::function<void(Menu*)> change;
+  std::vector<std::string> log;
+};
+
+class MenuReRegisterTest : public MenuTest, public ::testing::WithParamInterface<ReRegisterCase> {};
+
+TEST_P(MenuReRegisterTest, TheTouchIsCancelledOrKept) {
+  makeMenu();
+  down(110, 120, 1);
+  GetParam().change(m_menu);
+  up(110, 120, 1);
+  EXPECT_EQ(GetParam().log, m_log);
+  EXPECT_EQ(0, m_menu->getMenuSate());
+  m_log.clear();
+  down(210, 120, 2);
+  up(210, 120, 2);
+  EXPECT_EQ((std::vector<std::string>{"B+", "B-", "B!"}), m_log) << "the menu takes later touches";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, MenuReRegisterTest,
+    ::testing::Values(ReRegisterCase{"touch_off_and_on",
+                                     [](Menu* m) {
+                                       m->setTouchEnabled(false);
+                                       EXPECT_EQ(0, m->getMenuSate()) << "cancelled when taken out";
+                                       m->setTouchEnabled(true);
+                                     },
+                                     {"A+", "A-"}},
+                      ReRegisterCase{"swallowing_again",
+                                     [](Menu* m) {
+                                       m->setSwallowsTouches(false);
+                                       m->setSwallowsTouches(true);
+                                     },
+                                     {"A+", "A-"}},
+                      ReRegisterCase{"priority_down_and_back",
+                                     [](Menu* m) {
+                                       m->setTouchPriority(kMenuHandlerPriority - 1);
+                                       m->setTouchPriority(kMenuHandlerPriority);
+                                       EXPECT_EQ(1, m->getMenuSate());
+                                     },
+                                     {"A+", "A-", "A!"}}),
+    [](const ::testing::TestParamInfo<ReRegisterCase>& i) { return std::string(i.param.label); });
+
+TEST_F(MenuTest, AMenuLeavingTheSceneMidTouchUnselectsItsItemAndStartsAfreshWhenBack) {
+  makeMenu();
+  RefPtr<Menu> menu(m_menu);
+  down(110, 120, 1);
+  m_menu->removeFromParent();
+  EXPECT_FALSE(m_a->isSelected());
+  EXPECT_EQ(0, m_menu->getMenuSate());
+  EXPECT_EQ(nullptr, m_menu->getTrackedItem());
+  up(110, 120, 1);
+  scene()->addChild(m_menu);
+  down(210, 120, 2);
+  up(210, 120, 2);
+  EXPECT_EQ((std::vector<std::string>{"A+", "A-", "B+", "B-", "B!"}), m_log);
+}
+
 // [SECTION] activation
 TEST_F(MenuTest, ActivationPlaysTheClickOnceThenCallsTheTargetThenTheScriptTap) {
   makeMenu();

@@ -208,6 +208,23 @@ TEST_F(ScriptFieldTest, DelegateSeesAttachInsertAndDeleteWithUtf8Text) {
   EXPECT_EQ("\xED\x95\x9C\xE4\xB8\xAD", value("field.getString()"));
 }
 
+// "Focus the next field": the detach hook of a field attaches the next one. The return key
+// detaches the first field; the second takes the keyboard once the detach is done.
+TEST_F(ScriptFieldTest, DetachHookThatFocusesTheNextFieldHandsTheKeyboardOn) {
+  ASSERT_EQ("true", value("var next = engine.TextField.create('next', 'DejaVu Sans', 20);"
+                          "engine.Director.getInstance().getRunningScene().addChild(next);"
+                          "field.setDelegate({onTextFieldDetachWithIME: function (f) {"
+                          "  seen.push('detach:' + next.attachWithIME()); }});"
+                          "next.setDelegate({onTextFieldAttachWithIME: function (f) { seen.push('next attach'); }});"
+                          "field.attachWithIME()"));
+  type("ab\n");
+  EXPECT_EQ("detach:false,next attach", value("seen.join()"));
+  EXPECT_EQ("false,true", value("[field.isAttachedWithIME(), next.isAttachedWithIME()].join()"));
+  EXPECT_TRUE(reports().empty()) << reports().front().message;
+  type("c");
+  EXPECT_EQ("ab,c", value("[field.getString(), next.getString()].join()"));
+}
+
 struct AnswerCase {
   const char* label;
   const char* body;      // the function body of onTextFieldInsertText

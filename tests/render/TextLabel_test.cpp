@@ -1,5 +1,7 @@
 // The TTF label and the system-font text rendering, read back from real GL.
 #include "engine/2d/Scene.h"
+#include "engine/2d/TextField.h"
+#include "engine/base/IMEDispatcher.h"
 #include "engine/2d/TextLabel.h"
 #include "engine/director/Director.h"
 #include "engine/renderer/Font.h"
@@ -330,6 +332,45 @@ TEST_F(TextLabelTest, ARenderingOverTheMaximumTextureSizeChangesNothing) {
                               TextVAlignment::TOP),
             nullptr);
   EXPECT_EQ(TextLabel::create("x", kFont, 0), nullptr) << "a size of 0";
+}
+
+// A text field typed past the largest texture: every picture shows the text the field holds, as
+// much of it as fits, never the picture of an earlier text.
+TEST_F(TextLabelTest, ATextLongerThanTheLargestTextureShowsAsMuchOfItselfAsFits) {
+  const int maxSize = engine::gl::getMaxTextureSize();
+  ASSERT_GT(maxSize, 0);
+  engine::TextField* field = engine::TextField::textFieldWithPlaceHolder("x", kFont, 20);
+  show(field, 0, 10);
+  ASSERT_LT(frameInk().width(), m_nWidth / 2) << "the placeholder alone is narrow";
+  // Typed in pieces, well past the largest texture (a character is over 10 pixels wide).
+  const std::string piece(500, 'W');
+  std::string typed;
+  ASSERT_TRUE(field->attachWithIME());
+  while (typed.size() * 10 < static_cast<size_t>(maxSize) * 2) {
+    engine::IMEDispatcher::sharedDispatcher()->dispatchInsertText(piece.c_str(), piece.size());
+    typed += piece;
+    ASSERT_NE(field->getTexture(), nullptr) << "after " << typed.size() << " characters";
+  }
+  EXPECT_EQ(field->getString(), typed);
+  EXPECT_EQ(field->getTexture()->getPixelsWide(), maxSize) << "as much as fits";
+  EXPECT_EQ(field->getContentSize().width, static_cast<float>(maxSize));
+  drawFrames(1);
+  EXPECT_GE(frameInk().width(), m_nWidth - 4) << "the row of W runs across the whole view";
+  field->detachWithIME();
+}
+
+TEST_F(TextLabelTest, ANewTextThatCannotBeRenderedShowsNothingRatherThanTheOldText) {
+  TextLabel* label = TextLabel::create("Old", kFont, 12);
+  ASSERT_NE(label, nullptr);
+  const int maxSize = engine::gl::getMaxTextureSize();
+  const Size box(static_cast<float>(maxSize) + 10, 10);
+  label->setDimensions(box);  // fails: the picture of "Old" stays, it is still the label's text
+  ASSERT_NE(label->getTexture(), nullptr);
+  label->setString("New");
+  EXPECT_EQ(label->getTexture(), nullptr) << "no picture of a text the label no longer holds";
+  EXPECT_EQ(label->getContentSize(), box);
+  label->setDimensions(Size(40, 20));
+  EXPECT_NE(label->getTexture(), nullptr) << "a box that fits shows the new text";
 }
 
 TEST_F(TextLabelTest, AnEmptyTextShowsNothingAtTheBoxSize) {

@@ -7,9 +7,11 @@
 #include "engine-ext/richtext/StringExt.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/ObjectArray.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <string>
@@ -79,6 +81,48 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"TagsOnly", "<font></font>", "", "font@0+0{}"},
         ParseCase{"Utf8KeepsItsBytes", "\xE7\xA2\xBA<u>\xE8\xAA\x8D</u>", "\xE7\xA2\xBA\xE8\xAA\x8D", "u@3+3{}"}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+
+// Closing tags close the newest component of their name, among thousands of names opened, closed,
+// reopened and closed again in a scrambled order (the look-up table grows many times over): the
+// ranges are those of a search of all components from the newest.
+TEST(MarkupTest, ClosingTagsFindTheNewestOfTheirNameAmongManyNames) {
+  std::string text;
+  std::vector<int> location, length;
+  std::vector<std::string> names;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 3000u; };
+  int plain = 0;
+  for (int step = 0; step < 12000; ++step) {
+    const std::string name = "t" + std::to_string(next() % 1500);
+    if (next() % 3 == 0) {
+      text += "</" + name + ">";
+      for (size_t k = names.size(); k-- > 0;) {
+        if (names[k] == name) {
+          length[k] = plain - location[k];
+          break;
+        }
+      }
+    } else {
+      text += "<" + name + ">";
+      names.push_back(name);
+      location.push_back(plain);
+      length.push_back(0);
+    }
+    text += "x";
+    ++plain;
+  }
+  MarkupParse p;
+  Engine::parseMarkup(text, "\n", p);
+  ASSERT_EQ(p.components.size(), names.size());
+  for (size_t k = 0; k < names.size(); ++k) {
+    ASSERT_EQ(p.components[k].tag, names[k]) << k;
+    ASSERT_EQ(p.components[k].range.location, location[k]) << k;
+    ASSERT_EQ(p.components[k].range.length, length[k]) << "component " << k << " " << names[k];
+  }
+  size_t closed = 0;
+  for (int l : length) closed += l > 0;
+  EXPECT_GT(closed, 1000u) << "most closing tags find a component";
+}
 
 TEST(MarkupTest, HasMarkupNeedsAGreaterAfterTheFirstLess) {
   EXPECT_TRUE(Engine::hasMarkup("a<b>c"));
@@ -181,10 +225,51 @@ TEST_F(RichTextCells, CellsCarryTheComponentsThatCoverThem) {
   EXPECT_EQ(cellsOf("a<font color=red>bc</font>d"), "a@0+1: b@1+1:font c@2+1:font d@3+1:");
   EXPECT_EQ(cellsOf("x<img src=i.png/>y"), "x@0+1:  @1+1:img y@2+1:");
   EXPECT_EQ(cellsOf("1 &lt; 2"), "1@0+1:  @1+1: <@2+4:  @6+1: 2@7+1:");
+  EXPECT_EQ(cellsOf("a&gt;b&amp;"), "a@0+1: >@1+4: b@5+1: &@6+1: a@7+1: m@8+1: p@9+1: ;@10+1:");
   EXPECT_EQ(cellsOf("<u>a<font>b</font></u>"), "a@0+1:u b@1+1:ufont") << "in the order of the opening tags";
   EXPECT_EQ(cellsOf("\xE7\xA2\xBA" "a"), "\xE7\xA2\xBA@0+3: a@3+1:");
   // A lead byte whose sequence runs past the end takes only the bytes that are there.
   EXPECT_EQ(cellsOf("a\xE7\xA2"), "a@0+1: \xE7\xA2@1+2:");
+}
+
+// Of more than 64 components covering a cell, the innermost 64 count for it, in the order of their
+// opening tags; cells covered by fewer keep them all.
+TEST_F(RichTextCells, ACellHoldsTheInnermostSixtyFourComponents) {
+  std::string text = "a";
+  for (int i = 0; i < 70; ++i) text += "<t" + std::to_string(i) + ">";
+  text += "b";
+  for (int i = 69; i >= 0; --i) text += "</t" + std::to_string(i) + ">";
+  text += "<u>c</u>";
+  std::string inner;
+  for (int i = 6; i < 70; ++i) inner += "t" + std::to_string(i);
+  EXPECT_EQ(cellsOf(text), "a@0+1: b@1+1:" + inner + " c@2+1:u");
+}
+
+// 10,000 distinct tags nested over 10,000 characters (each tag opened before its character and
+// all closed at the end, so the n-th character lies inside n tags): the cells take memory in
+// proportion to the characters, not to the characters times the depth.
+TEST_F(RichTextCells, DeepNestingCostsMemoryInProportionToTheCharacters) {
+  constexpr int kDepth = 10000;
+  std::string text;
+  for (int i = 0; i < kDepth; ++i) text += "<n" + std::to_string(i) + ">x";
+  for (int i = kDepth - 1; i >= 0; --i) text += "</n" + std::to_string(i) + ">";
+  auto* label = new Engine::RichTextLabel();
+  label->extractTextStyle(text);
+  auto* cells = new engine::ObjectArray();
+  const uint64_t before = testsupport::allocatedBytes();
+  label->initMutableAttributedString(cells);
+  const uint64_t bytes = testsupport::allocatedBytes() - before;
+  ASSERT_TRUE(testsupport::allocationCountingActive());
+  ASSERT_EQ(cells->count(), size_t(kDepth));
+  size_t most = 0;
+  for (engine::Ref* r : *cells) {
+    auto* c = static_cast<Engine::RTMutableAttributedCell*>(r);
+    most = std::max(most, c->m_pComponents ? c->m_pComponents->count() : 0);
+  }
+  EXPECT_EQ(most, Engine::RichTextLabel::kMaxComponentsPerCell);
+  EXPECT_LT(bytes, uint64_t(100) << 20) << "bytes allocated for the cells and their components";
+  cells->release();
+  label->release();
 }
 
 struct ColourCase {
@@ -209,8 +294,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{"LongerHex", "#102030ffff", {16, 32, 48}},
                       ColourCase{"ShortHexMissingPartsAreZero", "#FF", {255, 0, 0}},
                       ColourCase{"JustTheHash", "#", {0, 0, 0}}, ColourCase{"OddLength", "#1234", {0x12, 0x34, 0}},
-                      ColourCase{"NotHexDigits", "#zz10q1", {0, 0x10, 0}}, ColourCase{"Orange", "orange", {255, 127, 0}},
-                      ColourCase{"Gray", "gray", {166, 166, 166}}, ColourCase{"NamesHaveCase", "Red", {1, 2, 3}},
+                      ColourCase{"NotHexDigits", "#zz10q1", {0, 0x10, 0}}, ColourCase{"White", "white", {255, 255, 255}},
+                      ColourCase{"Yellow", "yellow", {255, 255, 0}}, ColourCase{"Blue", "blue", {0, 0, 255}},
+                      ColourCase{"Green", "green", {0, 255, 0}}, ColourCase{"Red", "red", {255, 0, 0}},
+                      ColourCase{"Magenta", "magenta", {255, 0, 255}}, ColourCase{"Black", "black", {0, 0, 0}},
+                      ColourCase{"Orange", "orange", {255, 127, 0}}, ColourCase{"Gray", "gray", {166, 166, 166}}, ColourCase{"NamesHaveCase", "Red", {1, 2, 3}},
                       ColourCase{"Unknown", "teal", {1, 2, 3}}),
     [](const ::testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
 

@@ -7,8 +7,10 @@
 #include "engine/2d/TextLabel.h"
 #include "engine/base/TouchDispatcher.h"
 #include "engine/director/Director.h"
+#include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Texture.h"
 #include "engine/script/ScriptBinding.h"
+#include "engine/script/ScriptConversions.h"
 #include "support/GlFixture.h"
 #include "support/ScriptFixture.h"
 
@@ -233,25 +235,42 @@ TEST_F(RichTextRenderTest, AnAddressOfOneDoubleQuoteBecomesEmpty) {
 struct ClampCase {
   const char* name;
   const char* text;
+  float minWidth, maxWidth;  // of the label, points (0: the maximum texture size)
+  float maxHeight;
 };
 
-class RichTextClamps : public testsupport::GlFixtureT<::testing::TestWithParam<ClampCase>> {};
+class RichTextClamps : public testsupport::GlFixtureT<::testing::TestWithParam<ClampCase>> {
+ protected:
+  void SetUp() override {
+    GlFixtureT::SetUp();
+    writePicture("white.png", 4, 4, testsupport::fillRgba(4, 4, {255, 255, 255, 255}));
+  }
+};
 
-// Values far outside a sane range are cut to it: no gigantic glyph texture, no billions of lines.
+// Values far outside a sane range are cut to it: no gigantic glyph texture, no billions of lines,
+// and the label has the size the cut values give.
 TEST_P(RichTextClamps, OutOfRangeAttributesStillRender) {
-  TextLabel* label = TextLabel::create(GetParam().text, kFont, 12);
+  const ClampCase& c = GetParam();
+  TextLabel* label = TextLabel::create(c.text, kFont, 12);
   ASSERT_NE(label, nullptr);
   ASSERT_NE(label->getTexture(), nullptr);
-  EXPECT_GT(label->getContentSize().width, 0);
+  const float maxTexture = static_cast<float>(engine::gl::getMaxTextureSize());
+  const Size size = label->getContentSize();
+  EXPECT_GE(size.width, c.minWidth ? c.minWidth : maxTexture);
+  EXPECT_LE(size.width, c.maxWidth ? c.maxWidth : maxTexture);
+  EXPECT_LE(size.height, c.maxHeight);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Attributes, RichTextClamps,
-    ::testing::Values(ClampCase{"HugeLineCount", "<u line=2000000000>ab</u>"},
-                      ClampCase{"NegativeLineCount", "<u line=-7>ab</u>"},
-                      ClampCase{"NegativeSize", "<font size=-40>ab</font>"},
-                      ClampCase{"HugeSize", "<font size=99999999>a</font>"},
-                      ClampCase{"HugePictureSide", "a<img src=white.png width=2000000000 height=-5/>b"}),
+    ::testing::Values(ClampCase{"HugeLineCount", "<u line=2000000000>ab</u>", 10, 40, 20},
+                      ClampCase{"NegativeLineCount", "<u line=-7>ab</u>", 10, 40, 20},
+                      // The smallest font: 1 point.
+                      ClampCase{"NegativeSize", "<font size=-40>ab</font>", 1, 5, 4},
+                      // The largest: 1024 pixels, the frame's 64 points high.
+                      ClampCase{"HugeSize", "<font size=99999999>a</font>", 400, 900, 64},
+                      // The picture's side is the maximum texture size; the label is cut to it.
+                      ClampCase{"HugePictureSide", "a<img src=white.png width=2000000000 height=-5/>b", 0, 0, 20}),
     [](const ::testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RichTextRenderTest, InstallingASecondDelegateDestroysTheFirst) {
@@ -295,7 +314,7 @@ TEST_F(RichTextRenderTest, AStrokeOutlinesTheTextAndGrowsItsTexture) {
   EXPECT_LT(columnsWhere(readFrame(), reddish).first, 0);
 }
 
-TEST_F(RichTextRenderTest, ATextTooWideForATextureKeepsThePreviousPicture) {
+TEST_F(RichTextRenderTest, ATextTooWideForATextureIsCutToIt) {
   TextLabel* label = show("<b>ok</b>");
   ASSERT_NE(label, nullptr);
   engine::Texture* before = label->getTexture();
@@ -303,7 +322,24 @@ TEST_F(RichTextRenderTest, ATextTooWideForATextureKeepsThePreviousPicture) {
   for (int i = 0; i < 40; ++i) huge += "WWWW";
   huge += "</font>";
   label->setString(huge);
-  EXPECT_EQ(label->getTexture(), before) << "no render texture: nothing changes";
+  ASSERT_NE(label->getTexture(), nullptr);
+  EXPECT_NE(label->getTexture(), before);
+  EXPECT_EQ(label->getTexture()->getPixelsWide(), engine::gl::getMaxTextureSize()) << "as wide as a texture can be";
+}
+
+TEST_F(RichTextRenderTest, ARenderingThatCannotBeMadeKeepsThePreviousPicture) {
+  Engine::RichTextLabel* label = Engine::RichTextLabel::create("<a href=x>ok</a>", kFont, 20, engine::Color3B(255, 255, 255));
+  ASSERT_NE(label, nullptr);
+  engine::Texture* before = label->getTexture();
+  ASSERT_NE(before, nullptr);
+  const size_t links = label->getLinkMenu()->getChildrenCount();
+  ASSERT_EQ(links, 2u);
+  // At this scale not one point fits a texture: no render texture can be made.
+  Director::getInstance()->setContentScaleFactor(100000);
+  label->setTextColor(engine::Color3B(255, 0, 0));
+  EXPECT_EQ(label->getTexture(), before) << "nothing changes";
+  EXPECT_EQ(label->getLinkMenu()->getChildrenCount(), links);
+  Director::getInstance()->setContentScaleFactor(1);
 }
 
 // [SECTION] Script delegate ----------------------------------------------------------------------------
@@ -362,6 +398,93 @@ TEST_F(RichTextScriptTest, ALinkTapReachesTheScriptDelegate) {
             "false false");
   endFrame();
 }
+
+// One rule of UTF-8 validity: a cell whose bytes the binding layer would make into U+FFFD (overlong
+// forms, surrogates, values above U+10FFFF, bad continuation bytes) draws one U+FFFD, and a cell
+// the binding layer takes as one character draws that character.
+TEST_F(RichTextScriptTest, ACellDrawsItsCharacterOrOneReplacementMarkAsScriptStringsDo) {
+  struct Sequence {
+    const char* name;
+    std::string bytes;
+    bool wellFormed;
+  };
+  const Sequence kSequences[] = {
+      {"TwoBytes", "\xC3\xA9", true},
+      {"ThreeBytes", "\xE7\xA2\xBA", true},
+      {"FourBytes", "\xF0\x9F\x98\x80", true},
+      {"LastBeforeSurrogates", "\xED\x9F\xBF", true},
+      {"LargestCharacter", "\xF4\x8F\xBF\xBF", true},
+      {"OverlongTwoBytes", "\xC0\x80", false},
+      {"OverlongSlashInTwo", "\xC1\xBF", false},
+      {"OverlongThreeBytes", "\xE0\x80\xAF", false},
+      {"OverlongFourBytes", "\xF0\x80\x80\xAF", false},
+      {"Surrogate", "\xED\xA0\x80", false},
+      {"AboveTheLargest", "\xF4\x90\x80\x80", false},
+      {"LeadF5", "\xF5\x80\x80\x80", false},
+      {"BadContinuation", "\xE7\xA2\x41", false},
+  };
+  auto widthOf = [](const std::string& plain) {
+    Engine::RichTextLabel* label =
+        Engine::RichTextLabel::create("<b>" + plain + "</b>", kFont, 20, engine::Color3B(255, 255, 255));
+    return label ? label->getContentSize().width : -1.0f;
+  };
+  const float oneMark = widthOf("\xEF\xBF\xBD");
+  ASSERT_GT(oneMark, 1);
+  for (const Sequence& q : kSequences) {
+    SCOPED_TRACE(q.name);
+    JS::RootedValue v(cx());
+    ASSERT_TRUE(engine::jsb::string_to_jsstring(cx(), q.bytes, &v));
+    JS::RootedString str(cx(), v.toString());
+    bool hasMark = false;
+    for (size_t i = 0; i < JS_GetStringLength(str); ++i) {
+      char16_t c = 0;
+      ASSERT_TRUE(JS_GetStringCharAt(cx(), str, i, &c));
+      hasMark |= c == 0xFFFD;
+    }
+    EXPECT_EQ(!hasMark, q.wellFormed) << "the binding layer's reading";
+    EXPECT_EQ(engine::jsb::utf8CharacterLength(q.bytes.data(), q.bytes.size()) == q.bytes.size(), q.wellFormed);
+    // The cell split takes the lead byte's length, so each of these is one cell.
+    if (!q.wellFormed) EXPECT_EQ(widthOf(q.bytes), oneMark) << "one mark, drawn once";
+  }
+  endFrame();
+}
+
+// The address reaches the script as the exact string the markup holds: UTF-8 text decoded (not
+// read byte by byte), and a link without an address gives the empty string.
+struct LinkTextCase {
+  const char* name;
+  const char* markup;   // script source of the label's text
+  const char* escaped;  // escape() of the address the delegate receives
+};
+void PrintTo(const LinkTextCase& c, std::ostream* os) { *os << c.name; }
+
+class RichTextLinkTextTest : public RichTextScriptTest, public ::testing::WithParamInterface<LinkTextCase> {};
+
+TEST_P(RichTextLinkTextTest, TheDelegateReceivesTheExactAddress) {
+  ASSERT_EQ(value(std::string("var label = engine.TextLabel.create(") + GetParam().markup + ", 'DejaVu Sans', 20);"
+                  "label.setAnchorPoint(0, 0); label.setPosition(10, 10);"
+                  "engine.Director.getInstance().getRunningScene().addChild(label);"
+                  "var got = [];"
+                  "label.setDelegate({rtLabelDidSelectLinkWithURL: function (l, url) {"
+                  "  got.push(typeof url + ':' + escape(url)); }}); 'ok'"),
+            "ok");
+  m_gl.drawFrames(1);
+  JS::RootedObject g(cx(), global());
+  JS::RootedValue v(cx());
+  ASSERT_TRUE(JS_GetProperty(cx(), g, "label", &v));
+  auto* label = engine::jsb::nativeAs<TextLabel>(&v.toObject());
+  ASSERT_NE(label, nullptr);
+  tapItem(label);
+  EXPECT_EQ(value("got.join('|')"), std::string("string:") + GetParam().escaped);
+  endFrame();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, RichTextLinkTextTest,
+    ::testing::Values(LinkTextCase{"korean_and_accent", "'<a href=\\uD655\\uC778/\\u00E9>GGGG</a>'",
+                                   "%uD655%uC778/%E9"},
+                      LinkTextCase{"no_address", "'<a>GGGG</a>'", ""}),
+    [](const ::testing::TestParamInfo<LinkTextCase>& i) { return std::string(i.param.name); });
 
 TEST_F(RichTextScriptTest, StrokeMethodsCheckTheirArguments) {
   ASSERT_EQ(value("var l = engine.TextLabel.create('ab', 'DejaVu Sans', 20); var w = l.getContentSize().width;"

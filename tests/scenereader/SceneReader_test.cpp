@@ -17,6 +17,7 @@
 #include "engine/scenereader/NodeLoader.h"
 #include "engine/scenereader/NodeLoaderLibrary.h"
 #include "engine/scenereader/NodeLoaderListener.h"
+#include "engine/scenereader/SceneAttributes.h"
 #include "engine/scenereader/SceneReader.h"
 #include "engine/scenereader/SelectorResolver.h"
 #include "support/GlFixture.h"
@@ -264,6 +265,19 @@ TEST_F(SceneReaderTest, SpritesFromFilesAndSheetFramesDrawTheirPictures) {
   EXPECT_TRUE(m_reports.empty());
 }
 
+TEST_F(SceneReaderTest, SpriteOfAPictureLargerThanTheBudgetShowsTheReplacement) {
+  writePicture("white.png", 2, 2, testsupport::fillRgba(2, 2, {255, 255, 255, 255}));
+  writePicture("pics/huge.png", 4097, 1, testsupport::fillRgba(4097, 1, {255, 0, 0, 255}));
+  android_log::Capture log;
+  Node* root = read(lyti(R"(<Node><Sprite tag="1" file="pics/huge.png"/></Node>)"));
+  ASSERT_NE(root, nullptr) << m_reader->lastError();
+  auto* s = static_cast<Sprite*>(root->getChildByTag(1));
+  EXPECT_EQ(s->getContentSize(), Size(2, 2)) << "the white replacement";
+  ASSERT_EQ(m_reports.size(), 1u);
+  EXPECT_EQ(m_reports[0].first, "could not find pics/huge.png");
+  EXPECT_TRUE(log.contains("picture of 4097x1 pixels is larger than 4096x4096"));
+}
+
 TEST_F(SceneReaderTest, RootPathPrefixesPicturesAndSheets) {
   writePicture("res/pics/red.png", 4, 4, testsupport::fillRgba(4, 4, {255, 0, 0, 255}));
   ASSERT_TRUE(testsupport::writeTextFile(path("res/scene.lyti"), lyti(R"(<Sprite file="pics/red.png"/>)")));
@@ -465,6 +479,13 @@ std::string nested(int depth) {
   return s;
 }
 
+// One element with `count` distinct attributes a0, a1, ...
+std::string manyAttributes(size_t count) {
+  std::string s = "<Node";
+  for (size_t i = 0; i < count; ++i) s += " a" + std::to_string(i) + "=\"1\"";
+  return s + "/>";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedFileTest,
     ::testing::Values(
@@ -495,10 +516,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"BadBoolean", lyti("<Node visible=\"yes\"/>"), "'visible'", 3},
         BadFile{"UnknownAttribute", lyti("<Node tag=\"1\" colour=\"1,2,3\"/>"), "unknown attribute 'colour'", 3},
         BadFile{"AttributeTwice", lyti("<Node tag=\"1\" tag=\"2\"/>"), "given twice", 3},
+        BadFile{"TooManyAttributes", lyti(manyAttributes(engine::SceneAttributes::kMaxAttributes + 1)),
+                "has too many attributes (more than 32767)", 3},
         BadFile{"FileAndFrame", lyti("<Sprite file=\"a.png\" frame=\"b.png\"/>"), "together with a sprite frame", 3},
         BadFile{"SheetWithoutFrame", lyti("<Sprite sheet=\"a.plist\"/>"), "without a frame", 3},
-        BadFile{"SelectorOnNode", lyti("<Layer class=\"RecordingLayer\"><Node selector=\"onTap\"/></Layer>"),
-                "takes no selector", 3},
         BadFile{"ControlEventsMissing", lyti("<Button controlSelector=\"onValue\"/>"), "controlEvents", 3},
         BadFile{"ControlEventsAlone", lyti("<Button controlEvents=\"1\"/>"), "without a control selector", 3},
         BadFile{"BadTarget", lyti("<Button selector=\"onTap\" target=\"parent\"/>"), "neither root nor owner", 3},
@@ -506,12 +527,44 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"TooDeep", lyti(nested(SceneReader::kMaxDepth + 1)), "deeper than", 3},
         BadFile{"ZeroFontSize", lyti("<Label fontSize=\"0\"/>"), "'fontSize'", 3},
         BadFile{"BadAlignment", lyti("<Label hAlign=\"middle\"/>"), "'hAlign'", 3},
-        BadFile{"SelectorOnLabel", lyti("<Layer class=\"RecordingLayer\"><Label selector=\"onTap\"/></Layer>"),
-                "takes no selector", 3},
         BadFile{"PictureAndFrame", lyti("<MenuItemImage normal=\"a.png\" normalFrame=\"a.png\"/>"),
                 "together with a frame", 3},
         BadFile{"MenuEnabledWord", lyti("<Menu enabled=\"on\"/>"), "'enabled'", 3}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.label); });
+
+// A selector on a kind that takes none, resolved or not, is logged and the read goes on: the node
+// is made without it.
+struct IgnoredSelector {
+  const char* label;
+  std::string text;
+  const char* logged;
+};
+
+class IgnoredSelectorTest : public ReaderFixture<::testing::TestWithParam<IgnoredSelector>> {};
+
+TEST_P(IgnoredSelectorTest, IsLoggedAndTheReadGoesOn) {
+  android_log::Capture log;
+  Node* root = read(GetParam().text);
+  ASSERT_NE(root, nullptr) << m_reader->lastError();
+  EXPECT_EQ(m_reader->lastError(), "");
+  EXPECT_EQ(root->getChildrenCount(), 1u);
+  EXPECT_TRUE(log.contains(GetParam().logged)) << GetParam().logged;
+  EXPECT_TRUE(log.contains("scene file scene.lyti: line 4")) << "names the place";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IgnoredSelectorTest,
+    ::testing::Values(
+        IgnoredSelector{"ResolvedOnNode", lyti("<Layer class=\"RecordingLayer\">\n<Node selector=\"onTap\"/></Layer>"),
+                        "a <Node> takes no selector; 'onTap' is ignored"},
+        IgnoredSelector{"ResolvedOnLabel", lyti("<Layer class=\"RecordingLayer\">\n<Label selector=\"onTap\"/></Layer>"),
+                        "a <Label> takes no selector; 'onTap' is ignored"},
+        IgnoredSelector{"UnresolvedOnNode", lyti("<Layer class=\"RecordingLayer\">\n<Node selector=\"onX\"/></Layer>"),
+                        "no handler for the selector 'onX'"},
+        IgnoredSelector{"ControlSelectorOnNode",
+                        lyti("<Layer class=\"RecordingLayer\">\n<Node controlSelector=\"onValue\" controlEvents=\"1\"/></Layer>"),
+                        "a <Node> takes no control selector; 'onValue' is ignored"}),
+    [](const ::testing::TestParamInfo<IgnoredSelector>& info) { return std::string(info.param.label); });
 
 TEST_F(SceneReaderTest, NestingUpToTheLimitIsRead) {
   EXPECT_NE(read(lyti(nested(SceneReader::kMaxDepth))), nullptr) << m_reader->lastError();

@@ -283,24 +283,3 @@ TEST_F(EngineBindingTest, CachesActOnTheCurrentInstance) {
 
 }  // namespace
 
-namespace {
-
-TEST_F(EngineBindingTest, FunctionWithOwnerIsCalledOnItsScriptObject) {
-  EXPECT_EQ(value("var got = null;"
-                  "var B = engine.Node.extend({ onClick: function (n, s, flag, other) {"
-                  "  got = [n, s, flag, other === this].join(','); } });"
-                  "var b = new B(); 1"),
-            "1");
-  engine::Node* node = nativeNode("b");
-  ASSERT_NE(node, nullptr);
-  using engine::ScriptArg;
-  EXPECT_TRUE(host()->executeFunctionWithOwner(
-      node, "onClick",
-      {ScriptArg::integer(3), ScriptArg::string("x"), ScriptArg::boolean(true), ScriptArg::ref(node)}));
-  EXPECT_EQ(value("got"), "3,x,true,true");
-  EXPECT_FALSE(host()->executeFunctionWithOwner(node, "missing", {}));
-  engine::Node* unlinked = engine::Node::create();
-  EXPECT_FALSE(host()->executeFunctionWithOwner(unlinked, "onClick", {}));
-}
-
-}  // namespace

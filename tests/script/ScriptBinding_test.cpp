@@ -4,6 +4,8 @@
 
 #include "engine/base/AutoreleasePool.h"
 #include "engine/script/ClassBinding.h"
+
+#include <android/android_log_stub.h>
 #include "script/ScriptTestClasses.h"
 #include "support/ScriptFixture.h"
 
@@ -223,6 +225,39 @@ TEST_F(LifetimeTest, UnrootedProxyIsForgottenWhenItsObjectDies) {
   JS::RootedObject again(cx(), jsb::getOrCreateObject(cx(), native));
   EXPECT_TRUE(again);
   native->release();
+}
+
+// Methods added to a registered class: the hand-written kind is read-only, permanent and not
+// enumerable; the table kind keeps its entry's flags and leaves a method of the class's own
+// table alone; a class that is not registered gets nothing, with one log line.
+bool answer42(JSContext*, unsigned argc, JS::Value* vp) {
+  JS::CallArgsFromVp(argc, vp).rval().setInt32(42);
+  return true;
+}
+struct NeverBound {};
+
+TEST_F(LifetimeTest, AddedMethodsGetTheAttributesOfTheirKind) {
+  static const JSFunctionSpec hand[] = {JS_FN("handMade", answer42, 1, jsb::kMethodFlags), JS_FS_END};
+  static const JSFunctionSpec handStatics[] = {JS_FN("makeOne", answer42, 2, 0), JS_FS_END};
+  static const JSFunctionSpec entries[] = {JS_FN("add", answer42, 1, jsb::kMethodFlags),
+                                           JS_FN("tableMade", answer42, 0, jsb::kMethodFlags), JS_FS_END};
+  EXPECT_TRUE(jsb::addMethods<Counter>(cx(), "Counter", hand, handStatics, jsb::AddedAs::HandWritten));
+  EXPECT_TRUE(jsb::addMethods<Counter>(cx(), "Counter", entries, nullptr, jsb::AddedAs::TableEntryUnlessDefined));
+  auto attrs = [&](const std::string& target, const std::string& name) {
+    return value("var d = Object.getOwnPropertyDescriptor(" + target + ", '" + name +
+                 "'); [d.writable, d.enumerable, d.configurable].join()");
+  };
+  EXPECT_EQ(attrs("Test.Counter.prototype", "handMade"), "false,false,false");
+  EXPECT_EQ(attrs("Test.Counter", "makeOne"), "false,false,false");
+  EXPECT_EQ(attrs("Test.Counter.prototype", "tableMade"), "true,true,false");
+  EXPECT_EQ(value("new Test.Counter().add(3)"), "3") << "the class's own method stays";
+  EXPECT_EQ(value("new Test.Counter().handMade() + Test.Counter.makeOne.length"), "44");
+
+  android_log::Capture log;
+  EXPECT_FALSE(jsb::addMethods<NeverBound>(cx(), "NeverBound", hand, nullptr, jsb::AddedAs::HandWritten));
+  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.has("jsb: NeverBound is not registered; its handMade and the rest are missing"));
+  endFrame();
 }
 
 }  // namespace

@@ -105,4 +105,91 @@ TEST_F(ScriptCallTest, GlobalCallbacksFollowTheSameRule) {
   EXPECT_TRUE(reports().empty());
 }
 
+// A function value the native side holds, called with a given this: an owner's script object
+// with mixed arguments, a plain value as this, and a throwing or uncallable value.
+TEST_F(ScriptCallTest, FunctionValuesAreCalledWithTheirThis) {
+  JS::RootedObject owner(cx(), objectOf("var got = null; var owner = {k: 'owner'}; owner"));
+  JS::RootedObject fnObj(cx(), objectOf("(function (n, s, flag) { got = [this.k, n, s, flag].join(','); return 5; })"));
+  ASSERT_TRUE(owner && fnObj);
+  JS::RootedValue fn(cx(), JS::ObjectValue(*fnObj));
+  JS::RootedValueArray<3> args(cx());
+  args[0].setInt32(3);
+  args[1].setString(JS_NewStringCopyZ(cx(), "x"));
+  args[2].setBoolean(true);
+  JS::RootedValue rval(cx());
+  EXPECT_EQ(jsb::callFunctionValue(cx(), owner, fn, args, &rval), jsb::CallResult::Called);
+  EXPECT_EQ(value("got"), "owner,3,x,true");
+  EXPECT_EQ(rval.toInt32(), 5);
+
+  JS::RootedValue plain(cx(), JS::UndefinedValue());
+  JS::RootedObject thisProbe(cx(), objectOf("(function () { 'use strict'; return this === undefined; })"));
+  JS::RootedValue probe(cx(), JS::ObjectValue(*thisProbe));
+  EXPECT_EQ(jsb::callFunctionValue(cx(), plain, probe, JS::HandleValueArray::empty(), &rval), jsb::CallResult::Called);
+  EXPECT_TRUE(rval.isTrue());
+
+  JS::RootedObject thrower(cx(), objectOf("(function () { throw new Error('value boom'); })"));
+  JS::RootedValue throwing(cx(), JS::ObjectValue(*thrower));
+  EXPECT_EQ(jsb::callFunctionValue(cx(), owner, throwing, JS::HandleValueArray::empty(), &rval, jsb::OnError::Ignore),
+            jsb::CallResult::Failed);
+  EXPECT_TRUE(reports().empty());
+  JS::RootedValue number(cx(), JS::Int32Value(7));
+  EXPECT_EQ(jsb::callFunctionValue(cx(), owner, number, JS::HandleValueArray::empty(), &rval), jsb::CallResult::Failed);
+  EXPECT_EQ(jsb::callFunctionValue(cx(), owner, throwing, JS::HandleValueArray::empty(), &rval), jsb::CallResult::Failed);
+  ASSERT_EQ(reports().size(), 2u);
+  EXPECT_NE(reports()[0].message.find("not a function"), std::string::npos) << reports()[0].message;
+  EXPECT_NE(reports()[1].message.find("value boom"), std::string::npos) << reports()[1].message;
+  EXPECT_FALSE(JS_IsExceptionPending(cx()));
+}
+
+// Global callbacks: arguments are made only for a defined function; a failing argument fails the
+// call; the lookup's and the call's errors each go where the caller says.
+TEST_F(ScriptCallTest, GlobalCallbacksMakeTheirArgumentsOnlyWhenDefined) {
+  ASSERT_TRUE(host()->evalString("var seen = []; function OnThing(a, b) { seen.push(this === globalThis, a, b); }"
+                                 "var Undefined = undefined;"
+                                 "Object.defineProperty(this, 'Throwing', {get: function () { throw new Error('lookup'); }});"
+                                 "function Fails() { throw new Error('call'); }"));
+  int built = 0;
+  auto two = [&built](JSContext*, JS::RootedValueVector& args) {
+    ++built;
+    return args.append(JS::Int32Value(1)) && args.append(JS::Int32Value(2));
+  };
+  using jsb::CallResult;
+  using jsb::OnError;
+  EXPECT_EQ(jsb::callGlobalCallback("OnThing", OnError::Report, two), CallResult::Called);
+  EXPECT_EQ(value("seen.join()"), "true,1,2");
+  EXPECT_EQ(jsb::callGlobalCallback("Undefined", OnError::Report, two), CallResult::NotDefined);
+  EXPECT_EQ(jsb::callGlobalCallback("Missing", OnError::Report, two), CallResult::NotDefined);
+  EXPECT_EQ(built, 1) << "no arguments for a callback that is not defined";
+  EXPECT_TRUE(reports().empty());
+
+  EXPECT_EQ(jsb::callGlobalCallback("Throwing", OnError::Report, two, OnError::Ignore), CallResult::NotDefined);
+  EXPECT_TRUE(reports().empty());
+  EXPECT_EQ(jsb::callGlobalCallback("Throwing", OnError::Ignore, two), CallResult::NotDefined);
+  ASSERT_EQ(reports().size(), 1u) << "the lookup's error follows the lookup's rule";
+  EXPECT_NE(reports()[0].message.find("lookup"), std::string::npos);
+  clearReports();
+
+  EXPECT_EQ(jsb::callGlobalCallback("Fails", OnError::Ignore), CallResult::Failed);
+  EXPECT_TRUE(reports().empty());
+  EXPECT_EQ(jsb::callGlobalCallback("Fails", OnError::Report), CallResult::Failed);
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_NE(reports()[0].message.find("call"), std::string::npos);
+  clearReports();
+
+  auto failing = [](JSContext* cx, JS::RootedValueVector&) {
+    JS_ReportErrorUTF8(cx, "no argument");
+    return false;
+  };
+  EXPECT_EQ(jsb::callGlobalCallback("OnThing", OnError::Report, failing), CallResult::Failed);
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_NE(reports()[0].message.find("no argument"), std::string::npos);
+  EXPECT_EQ(value("seen.length"), "3") << "not called";
+  EXPECT_FALSE(JS_IsExceptionPending(cx()));
+
+  host()->shutdown();
+  EXPECT_EQ(jsb::callGlobalCallback("OnThing", OnError::Report, two), CallResult::NotDefined);
+  EXPECT_EQ(built, 1);
+  ASSERT_TRUE(host()->start());
+}
+
 }  // namespace

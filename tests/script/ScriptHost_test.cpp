@@ -194,6 +194,22 @@ TEST_F(HostTest, ContextAndGlobalAreNullAfterShutdown) {
   EXPECT_FALSE(host()->callGlobalFunction("x"));
 }
 
+// The host's own roots (the global object, the bootstrap's extend function) are roots of the
+// binding layer's registry, so they go with every other root before the context is destroyed.
+TEST_F(HostTest, TheHostsRootsAreInTheRootRegistry) {
+  using engine::ScriptHost;
+  ASSERT_EQ(1u, engine::jsb::rootCount(ScriptHost::kGlobalRootName));
+  ASSERT_EQ(1u, engine::jsb::rootCount(ScriptHost::kExtendRootName));
+  host()->forceGC();
+  EXPECT_EQ(value("typeof this.log"), "function") << "the global object survives a collection";
+  EXPECT_NE(host()->extendFunction(), nullptr);
+  host()->shutdown();
+  EXPECT_EQ(0u, engine::jsb::rootCount());
+  EXPECT_EQ(host()->extendFunction(), nullptr);
+  ASSERT_TRUE(host()->start());
+  EXPECT_EQ(1u, engine::jsb::rootCount(ScriptHost::kGlobalRootName));
+}
+
 // Registration order and arguments.
 std::vector<std::string>& callOrder() {
   static std::vector<std::string> order;

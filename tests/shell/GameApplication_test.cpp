@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace shelltest;
 using engine::Director;
 using engine::GLView;
@@ -210,6 +212,59 @@ INSTANTIATE_TEST_SUITE_P(
                       NoticeCase{"PictureMissing", true, 0, "notice/a.png", nullptr, false},
                       NoticeCase{"DefaultPathNamesFileZero", true, 0, nullptr, "0", true}),
     [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
+
+// A stored slot 0 path that the notices' rule refuses counts as no picture, even when a file is
+// found there: the launch scene is shown, with one log line.
+enum class StoredPathKind { LeavesTheFolder, ThroughALink, ShadowsAShippedPicture };
+struct StoredPathCase {
+  const char* name;
+  StoredPathKind kind;
+};
+void PrintTo(const StoredPathCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedStoredPath : public ShellJvmTest, public ::testing::WithParamInterface<StoredPathCase> {};
+
+TEST_P(RefusedStoredPath, ShowsTheLaunchScene) {
+  files->package.write("lyt/BasicCpp/WebView/WebViewLayer.lyti",
+                       "<lyti version=\"1\"><Layer class=\"WebViewLayer\"/></lyti>");
+  files->package.write("notice.png", "a file outside the writable folder");
+  std::string stored;
+  switch (GetParam().kind) {
+    case StoredPathKind::LeavesTheFolder: {
+      // The package folder is the writable folder's sibling.
+      std::string package = files->package.path();
+      package.pop_back();
+      stored = "../" + package.substr(package.find_last_of('/') + 1) + "/notice.png";
+      break;
+    }
+    case StoredPathKind::ThroughALink:
+      stored = "linked.png";
+      ASSERT_EQ(::symlink(files->package.file("notice.png").c_str(), files->writable.file("linked.png").c_str()), 0);
+      break;
+    case StoredPathKind::ShadowsAShippedPicture:
+      stored = "lyt/white.png";  // found for the lookup of "white.png" ahead of the package's
+      files->writable.write(stored, "not white");
+      break;
+  }
+  ASSERT_TRUE(engine::FileUtils::getInstance()->isFileExist(files->writable.file(stored)));
+  engine::UserDefault* store = engine::UserDefault::getInstance();
+  store->setIntegerForKey("WEB_PIC_INDEX_0", 0);
+  store->setStringForKey("WEB_PIC_FILE_PATH_0", stored);
+  android_log::Capture log;
+  start();
+  renderer->render();
+  EXPECT_NE(nullptr, dynamic_cast<LaunchScene*>(Director::getInstance()->getRunningScene())) << "the launch scene";
+  size_t lines = 0;
+  for (const auto& line : log.lines())
+    if (line.text.find("counts as none") != std::string::npos) ++lines;
+  EXPECT_EQ(lines, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, RefusedStoredPath,
+                         ::testing::Values(StoredPathCase{"LeavesTheFolder", StoredPathKind::LeavesTheFolder},
+                                           StoredPathCase{"ThroughALink", StoredPathKind::ThroughALink},
+                                           StoredPathCase{"ShadowsAShippedPicture", StoredPathKind::ShadowsAShippedPicture}),
+                         [](const ::testing::TestParamInfo<StoredPathCase>& info) { return std::string(info.param.name); });
 
 // [SECTION] game initialisation
 class GameInitTest : public ShellJvmTest {

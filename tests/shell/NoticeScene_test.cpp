@@ -166,6 +166,31 @@ TEST_F(NoticeSceneTest, PicturesTurnByASwipeOpenTheirLinksAndConfirmGoesOnToTheG
   EXPECT_GE(WebViewLayer::keptNodeCount(), 2u) << "the table's node and the caption stay";
 }
 
+TEST_F(NoticeSceneTest, StoredPathTheRuleRefusesEndsTheCellsAtItsSlot) {
+  storeNotice(0, "notice/a.png", kRed, "https://example.org/a");
+  storeNotice(2, "notice/c.png", kGreen, "https://example.org/c");
+  // Slot 1's stored path leads out of the writable folder, to the package's button picture.
+  std::string package = files->package.path();
+  package.pop_back();
+  const std::string outside = "../" + package.substr(package.find_last_of('/') + 1) + "/ui/ok.png";
+  engine::UserDefault* store = engine::UserDefault::getInstance();
+  store->setIntegerForKey("WEB_PIC_INDEX_1", 1);
+  store->setStringForKey("WEB_PIC_FILE_PATH_1", outside);
+  store->flush();
+  android_log::Capture log;
+
+  start(1280, 720);
+  renderer->render();
+  WebViewLayer* layer = noticeLayer();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->getPictures(), (std::vector<std::string>{"notice/a.png"})) << "slot 1 counts as empty";
+  size_t lines = 0;
+  for (const auto& line : log.lines())
+    if (line.text.find("counts as none") != std::string::npos) ++lines;
+  EXPECT_EQ(lines, 1u);
+  finishLoads();
+}
+
 TEST_F(NoticeSceneTest, PictureLoadsThatEndAfterTheLayerLeftDoNotReachAGoneLayer) {
   for (int slot = 0; slot < 5; ++slot)
     storeNotice(slot, "notice/" + std::to_string(slot) + ".png", kRed, "https://example.org/" + std::to_string(slot));

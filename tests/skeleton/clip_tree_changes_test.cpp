@@ -5,6 +5,7 @@
 #include "Classes/skeleton/VexaMovieClip.h"
 #include "Classes/skeleton/WingVexaClip.h"
 #include "ClipFixture.h"
+#include "engine-ext/script/ExtensionBindings.h"
 #include "engine/2d/SpriteBatchNode.h"
 #include "engine/director/Director.h"
 #include "engine/script/EngineBindings.h"
@@ -57,7 +58,7 @@ class ClipTreeChangeFixture : public ClipFixture {
     engine::ScriptHost* host = engine::ScriptHost::getInstance();
     host->shutdown();
     host->clearRegisterCallbacks();
-    engine::jsb::addEngineBindingSets(host);
+    engine::jsb::addEngineBindingSetsWithExtensions(host);
     host->addRegisterCallback(register_all_extendtojsbinding);
     ASSERT_TRUE(host->start());
   }

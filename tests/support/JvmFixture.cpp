@@ -81,7 +81,7 @@ std::string takeException(JNIEnv* env) {
 void startJvm() {
   JvmState& st = state();
   std::vector<std::string> opts = {
-      std::string("-Djava.class.path=") + GAME_JAR_PATH,
+      std::string("-Djava.class.path=") + GAME_JAR_PATH + ":" + GAME_TEST_JAR_PATH,
       "-Xrs",                // leave SIGINT/SIGTERM/SIGQUIT to the test process
       "-XX:+UseSerialGC",    // fewer JVM threads per test process
       "-XX:-UsePerfData",    // no hsperfdata files

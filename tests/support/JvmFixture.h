@@ -1,9 +1,10 @@
 // The JVM of a test process and the recording Java side.
 //
 // One JVM per test process, made with the invocation API on first use with the game's jar
-// (GAME_JAR_PATH) on the class path. libgame.so (GAME_SO_PATH) is then loaded with System.load
-// from a class of that jar, so the JVM itself binds the library's exported natives and calls its
-// load hook, which hands the JavaVM to the engine's Java call utility.
+// (GAME_JAR_PATH) and the tests' jar (GAME_TEST_JAR_PATH) on the class path. libgame.so
+// (GAME_SO_PATH) is then loaded with System.load from a class of the tests' jar (one class loader
+// holds both), so the JVM itself binds the library's exported natives and calls its load hook,
+// which hands the JavaVM to the engine's Java call utility.
 //
 // Tests derive from JvmTest. JavaSide reaches com/korvel/platform/testing/JavaSide: answers and
 // failures of the stand-in classes, their recorded calls, and inbound calls from Java threads.

@@ -5,6 +5,7 @@
 #include <js/PropertyAndElement.h>
 #include <js/Conversions.h>
 
+#include "engine-ext/script/ExtensionBindings.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/script/EngineBindings.h"
 #include "shared/extendtojsbinding.h"
@@ -106,7 +107,7 @@ void expectCase(const ScriptCase& c, const ScriptResult& r) {
 
 void ScriptFixture::registerCallbacks() {
   if (!m_bRegisterDefaults) return;
-  engine::jsb::addEngineBindingSets(host());
+  engine::jsb::addEngineBindingSetsWithExtensions(host());
   host()->addRegisterCallback(register_all_extendtojsbinding);
 }
 

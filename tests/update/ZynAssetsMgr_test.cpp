@@ -328,9 +328,47 @@ TEST(UpdaterNames, StorableNameRules) {
       {"..", false},            {"/a", false},           {"a\\b", false},        {std::string("a\0", 2), false},
       {"", false},              {".", false},            {"downres.md5", false}, {"sub/downres.md5", true},
       {"UserDefault.xml.bad", false}, {std::string(ZynUpdateFiles::kMaxPathBytes - dir.size(), 'n'), true},
+      {"a//b.png", true},       {"a/./b.png", true},     {"a/", false},          {"a/.", false},
+      {"./UserDefault.xml", false}, {"downres.md5/x", false}, {"a\\part", false},
       {std::string(ZynUpdateFiles::kMaxPathBytes - dir.size() + 1, 'n'), false},
   };
   for (const Row& r : rows) EXPECT_EQ(ZynUpdateFiles::IsStorableName(r.name, dir), r.ok) << "name \"" << r.name << "\"";
+}
+
+// Links below the writable folder: a name through a linked folder is refused, and a link put at
+// the temporary's name is removed, never written through.
+TEST_F(UpdaterTest, LinksBelowTheWritableFolderAreNeverWrittenThrough) {
+  const std::string outside = dirs.root() + "outside/";
+  writeFile(outside + "victim", "precious");
+  fs::create_symlink(outside, dirs.wr() + "linked");
+  fs::create_symlink(outside + "victim", ZynUpdateFiles::TempPathFor(dirs.wr() + "a.txt"));
+
+  publish("3", {{"a.txt", "new a"}});
+  ZynAssetsMgr* mgr = runUpdate("3");
+  EXPECT_EQ(mgr->GetCurDownState(), ZynAssetsMgr::DOWN_STATE_FINISHED);
+  EXPECT_EQ(readFile(dirs.wr() + "a.txt"), "new a");
+  EXPECT_FALSE(fs::is_symlink(dirs.wr() + "a.txt"));
+  EXPECT_EQ(readFile(outside + "victim"), "precious");
+
+  publish("4", {{"linked/x.txt", "x"}});
+  mgr = runUpdate("4");
+  EXPECT_EQ(mgr->GetCurDownState(), ZynAssetsMgr::DOWN_STATE_FAILED);
+  EXPECT_EQ(mgr->GetLastErrorCode(), ZynAssetsMgr::DOWN_ERR_WRITE_FILE);
+  EXPECT_FALSE(fs::exists(outside + "x.txt"));
+}
+
+// The updater replaces packaged files: packaged names, scripts and files of the "lyt/" folders.
+TEST_F(UpdaterTest, PackagedNamesScriptsAndLytFilesAreStored) {
+  writeFile(dirs.pkg() + "white.png", "packaged white");
+  writeFile(dirs.pkg() + "js/BasicJs/main.js", "packaged main");
+  const std::vector<Published> files = {
+      {"white.png", "new white"}, {"js/BasicJs/main.js", "new main"}, {"uis/lyt/a.png", "lyt a"}};
+  publish("3", files);
+  ZynAssetsMgr* mgr = runUpdate("3");
+  EXPECT_EQ(mgr->GetCurDownState(), ZynAssetsMgr::DOWN_STATE_FINISHED);
+  EXPECT_EQ(readFile(dirs.wr() + "white.png"), "new white");
+  EXPECT_EQ(readFile(dirs.wr() + "js/BasicJs/main.js"), "new main");
+  EXPECT_EQ(readFile(dirs.wr() + "uis/lyt/a.png"), "lyt a");
 }
 
 TEST_F(UpdaterTest, StoreOverADirectoryFailsWithTheWriteFileCodeAndLeavesNoTemporary) {

@@ -13,10 +13,13 @@ namespace {
 
 // Files below the writable directory whose name ends like a temporary file's.
 std::vector<std::string> temporaryFiles(const std::string& dir) {
+  // What the temporary's name adds to the file's.
+  const std::string suffix = ZynUpdateFiles::TempPathFor("x").substr(1);
   std::vector<std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
-    if (name.size() >= 5 && name.compare(name.size() - 5, 5, ".part") == 0) out.push_back(name);
+    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      out.push_back(name);
   }
   return out;
 }

@@ -20,6 +20,7 @@
 #include "engine/actions/FollowAction.h"
 #include "engine/script/ClassBinding.h"
 #include "engine/script/EngineBindings.h"
+#include "engine/script/ScriptCall.h"
 #include "engine/script/ScriptHost.h"
 #include "engine/script/bindings/CoreBindings.h"
 
@@ -199,7 +200,7 @@ bool callFuncCreate(JSContext* cx, unsigned argc, JS::Value* vp) {
     callArgs[0].set(nodeObj ? JS::ObjectValue(*nodeObj) : JS::NullValue());
     callArgs[1].set(data);
     JS::RootedValue ignored(cx);
-    if (!JS::Call(cx, target, fn, callArgs, &ignored)) host()->reportPendingException();
+    callFunctionValue(cx, target, fn, callArgs, &ignored);
   });
   if (!action) return toValue(cx, static_cast<CallFunc*>(nullptr), args.rval());
   *call = addRoot(cx, holder, kCallFuncRoot, canonicalPointer(action));

@@ -28,6 +28,8 @@
 #include "engine/base/Log.h"
 #include "engine/script/ClassBinding.h"
 #include "engine/script/EngineBindings.h"
+#include "engine/script/bindings/CoreBindings.h"
+#include "engine/script/ScriptCall.h"
 #include "engine/script/ScriptHost.h"
 
 #include <js/Array.h>
@@ -103,7 +105,7 @@ class ScriptTapHandler : public engine::MenuItemTapHandler {
     if (!self) self = itemObj;
     JS::RootedValue fnVal(cx, JS::ObjectValue(*fn));
     JS::RootedValue ignored(cx);
-    if (!JS_CallFunctionValue(cx, self, fnVal, args, &ignored)) host->reportPendingException();
+    jsb::callFunctionValue(cx, self, fnVal, args, &ignored);
   }
 
  private:
@@ -454,6 +456,10 @@ const JSFunctionSpec kDelegateMethods[] = {
     JSB_METHOD("selectMenuItemCallback", MenuItemDelegate, &delegateSelect, 2), JS_FS_END};
 
 // [SECTION] registration
+}  // namespace
+
+namespace engine::jsb {
+
 void registerMenuClasses(JSContext* cx, JS::HandleObject global) {
   using namespace engine;
   JS::RootedObject ns(cx, jsb::engineNamespace(cx, global));
@@ -485,7 +491,9 @@ void registerMenuClasses(JSContext* cx, JS::HandleObject global) {
       jsb::noConstructor, kDelegateMethods, nullptr);
 }
 
-const bool kRegistered = (jsb::addToBindingSet(jsb::BindingSet::Core, registerMenuClasses), true);
+}  // namespace engine::jsb
+
+namespace {
 
 }  // namespace
 

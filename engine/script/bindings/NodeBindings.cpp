@@ -26,6 +26,7 @@
 #include "engine/renderer/Texture.h"
 #include "engine/script/ClassBinding.h"
 #include "engine/script/EngineBindings.h"
+#include "engine/script/ScriptCall.h"
 #include "engine/script/EngineEvents.h"
 #include "engine/script/ScriptHost.h"
 #include "engine/script/bindings/CoreBindings.h"
@@ -64,7 +65,7 @@ void callScheduled(Node* node, RootId fnRoot, float dt) {
   args[0].set(double_to_jsval(dt));
   JS::RootedValue fnValue(cx, JS::ObjectValue(*fn));
   JS::RootedValue ignored(cx);
-  if (!JS_CallFunctionValue(cx, self, fnValue, args, &ignored)) host()->reportPendingException();
+  callFunctionValue(cx, self, fnValue, args, &ignored);
 }
 
 // Ends the schedule of the script function `fn` on `node`, if it has one, and drops its root.
@@ -474,7 +475,7 @@ void defineHelpers(JSContext* cx, JS::HandleObject ns) {
   args[0].setObject(*ns);
   JS::RootedValue ignored(cx);
   JS::RootedObject global(cx, host()->getGlobalObject());
-  if (!JS_CallFunctionValue(cx, global, fn, args, &ignored)) host()->reportPendingException();
+  callFunctionValue(cx, global, fn, args, &ignored);
 }
 
 }  // namespace

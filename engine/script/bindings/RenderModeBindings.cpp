@@ -8,9 +8,9 @@
 #include "engine/2d/AtlasNode.h"
 #include "engine/2d/Node.h"
 #include "engine/2d/Sprite.h"
-#include "engine/base/Log.h"
 #include "engine/script/ClassBinding.h"
 #include "engine/script/EngineBindings.h"
+#include "engine/script/bindings/CoreBindings.h"
 
 namespace {
 
@@ -27,32 +27,20 @@ const JSFunctionSpec kSpriteAdditions[] = {
 const JSFunctionSpec kAtlasNodeAdditions[] = {
     JSB_METHOD("SetRenderMode", engine::AtlasNode, &engine::AtlasNode::SetRenderMode, 1), JS_FS_END};
 
-// Defines on the prototype of the registered class T those of `specs` that the class's own
-// table does not define already; logs when T is not registered.
-template <typename T>
-void defineOn(JSContext* cx, const JSFunctionSpec* specs, const char* className) {
-  JS::RootedObject proto(cx, jsb::prototypeOf<T>());
-  if (!proto) {
-    engine::log("jsb: %s is not registered; its render-mode methods are missing", className);
-    return;
-  }
-  for (const JSFunctionSpec* s = specs; s->name; ++s) {
-    const char* name = s->name.string();
-    bool has = false;
-    if (!JS_HasOwnProperty(cx, proto, name, &has)) return;
-    if (has) continue;
-    const JSFunctionSpec one[] = {*s, JS_FS_END};
-    if (!JS_DefineFunctions(cx, proto, one)) engine::log("jsb: cannot define %s.%s", className, name);
-  }
-}
+}  // namespace
+
+namespace engine::jsb {
 
 void registerRenderModeMethods(JSContext* cx, JS::HandleObject /*global*/) {
-  defineOn<engine::Node>(cx, kNodeAdditions, "Node");
-  defineOn<engine::Sprite>(cx, kSpriteAdditions, "Sprite");
-  defineOn<engine::AtlasNode>(cx, kAtlasNodeAdditions, "AtlasNode");
+  // Only where the class's own table does not define the method already.
+  constexpr jsb::AddedAs kHow = jsb::AddedAs::TableEntryUnlessDefined;
+  jsb::addMethods<engine::Node>(cx, "Node", kNodeAdditions, nullptr, kHow);
+  jsb::addMethods<engine::Sprite>(cx, "Sprite", kSpriteAdditions, nullptr, kHow);
+  jsb::addMethods<engine::AtlasNode>(cx, "AtlasNode", kAtlasNodeAdditions, nullptr, kHow);
 }
 
-const bool kRegistered =
-    (jsb::addToBindingSet(jsb::BindingSet::Core, registerRenderModeMethods), true);
+}  // namespace engine::jsb
+
+namespace {
 
 }  // namespace

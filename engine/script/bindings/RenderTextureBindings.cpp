@@ -10,6 +10,7 @@
 #include "engine/base/Log.h"
 #include "engine/script/ClassBinding.h"
 #include "engine/script/EngineBindings.h"
+#include "engine/script/bindings/CoreBindings.h"
 
 namespace {
 
@@ -32,6 +33,10 @@ const JSFunctionSpec kRenderTextureStatics[] = {JSB_STATIC("create", RenderTextu
 
 const JSFunctionSpec kNodeVisit[] = {JSB_METHOD("visit", engine::Node, &nodeVisit, 0), JS_FS_END};
 
+}  // namespace
+
+namespace engine::jsb {
+
 void registerRenderTexture(JSContext* cx, JS::HandleObject global) {
   JS::RootedObject ns(cx, jsb::engineNamespace(cx, global));
   if (!ns) return;
@@ -45,6 +50,8 @@ void registerRenderTexture(JSContext* cx, JS::HandleObject global) {
   if (!has && !JS_DefineFunctions(cx, nodeProto, kNodeVisit)) engine::log("jsb: cannot define Node.visit");
 }
 
-const bool kRegistered = (jsb::addToBindingSet(jsb::BindingSet::Core, registerRenderTexture), true);
+}  // namespace engine::jsb
+
+namespace {
 
 }  // namespace

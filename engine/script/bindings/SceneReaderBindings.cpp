@@ -5,6 +5,7 @@
 #include "engine/2d/Node.h"
 #include "engine/script/ClassBinding.h"
 #include "engine/script/EngineBindings.h"
+#include "engine/script/bindings/CoreBindings.h"
 #include "engine/scenereader/NodeLoaderLibrary.h"
 #include "engine/scenereader/SceneReader.h"
 
@@ -26,6 +27,10 @@ const JSFunctionSpec kMethods[] = {JS_FS_END};
 const JSFunctionSpec kStatics[] = {
     JSB_STATIC("readNodeGraphFromFile", engine::SceneReader, &readNodeGraphFromFile, 1), JS_FS_END};
 
+}  // namespace
+
+namespace engine::jsb {
+
 void registerSceneReader(JSContext* cx, JS::HandleObject global) {
   JS::RootedObject ns(cx, jsb::engineNamespace(cx, global));
   if (!ns) return;
@@ -33,6 +38,8 @@ void registerSceneReader(JSContext* cx, JS::HandleObject global) {
       cx, ns, kSceneReaderSpec, jsb::noConstructor, kMethods, kStatics);
 }
 
-const bool kRegistered = (jsb::addToBindingSet(jsb::BindingSet::SceneReader, registerSceneReader), true);
+}  // namespace engine::jsb
+
+namespace {
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/extensions/TableViewCell.h"
 #include "engine/script/ClassBinding.h"
 #include "engine/script/EngineBindings.h"
+#include "engine/script/bindings/CoreBindings.h"
 
 namespace engine::jsb {
 
@@ -147,6 +148,8 @@ const JSFunctionSpec kCellMethods[] = {
     JS_FS_END};
 const JSFunctionSpec kCellStatics[] = {JSB_STATIC("create", TableViewCell, &cellCreate, 0), JS_FS_END};
 
+}  // namespace
+
 void registerScrollViewClasses(JSContext* cx, JS::HandleObject global) {
   JS::RootedObject ns(cx, engineNamespace(cx, global));
   if (!ns) return;
@@ -159,7 +162,7 @@ void registerScrollViewClasses(JSContext* cx, JS::HandleObject global) {
       countedConstructor<TableViewCell, 0>, kCellMethods, kCellStatics);
 }
 
-const bool kRegistered = (addToBindingSet(BindingSet::Extension, registerScrollViewClasses), true);
+namespace {
 
 }  // namespace
 }  // namespace engine::jsb

@@ -18,6 +18,7 @@
 #include "engine/extensions/EditBox.h"
 #include "engine/script/ClassBinding.h"
 #include "engine/script/EngineBindings.h"
+#include "engine/script/bindings/CoreBindings.h"
 
 namespace {
 
@@ -165,6 +166,10 @@ const JSFunctionSpec kBoxDelegateMethods[] = {JSB_METHOD("editBoxReturn", EditBo
                                               JS_FS_END};
 
 // [SECTION] registration
+}  // namespace
+
+namespace engine::jsb {
+
 void registerTextInputClasses(JSContext* cx, JS::HandleObject global) {
   JS::RootedObject ns(cx, jsb::engineNamespace(cx, global));
   if (!ns) return;
@@ -183,6 +188,8 @@ void registerTextInputClasses(JSContext* cx, JS::HandleObject global) {
       jsb::noConstructor, kBoxDelegateMethods, nullptr);
 }
 
-const bool kRegistered = (jsb::addToBindingSet(jsb::BindingSet::Extension, registerTextInputClasses), true);
+}  // namespace engine::jsb
+
+namespace {
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/base/Log.h"
 #include "engine/script/ClassBinding.h"
 #include "engine/script/EngineBindings.h"
+#include "engine/script/bindings/CoreBindings.h"
 
 namespace engine::jsb {
 
@@ -125,6 +126,10 @@ const JSFunctionSpec kTextLabelMethods[] = {
 const JSFunctionSpec kTextLabelStatics[] = {
     JSB_STATIC_OVERLOADS("create", TextLabel, 3, &create3, &create4, &create5, &create6), JS_FS_END};
 
+}  // namespace
+
+namespace engine::jsb {
+
 void registerTextLabel(JSContext* cx, JS::HandleObject global) {
   JS::RootedObject ns(cx, jsb::engineNamespace(cx, global));
   if (!ns) return;
@@ -134,6 +139,8 @@ void registerTextLabel(JSContext* cx, JS::HandleObject global) {
                                                 kTextLabelMethods, kTextLabelStatics);
 }
 
-const bool kRegistered = (jsb::addToBindingSet(jsb::BindingSet::Core, registerTextLabel), true);
+}  // namespace engine::jsb
+
+namespace {
 
 }  // namespace

@@ -1,7 +1,5 @@
 package com.korvel.platform;
 
-import com.korvel.platform.testing.Recorder;
-
 /**
  * The device class: the static methods native code calls for device information, local
  * notifications and URL opening. This stand-in answers from settable values (see Recorder; the

@@ -1,6 +1,6 @@
 package com.korvel.platform.api;
 
-import com.korvel.platform.testing.Recorder;
+import com.korvel.platform.Recorder;
 
 import java.util.HashMap;
 import java.util.Map;

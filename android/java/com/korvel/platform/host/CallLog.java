@@ -1,6 +1,6 @@
 package com.korvel.platform.host;
 
-import com.korvel.platform.testing.Recorder;
+import com.korvel.platform.Recorder;
 
 import java.io.FileOutputStream;
 import java.io.IOException;

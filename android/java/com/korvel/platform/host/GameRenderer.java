@@ -14,7 +14,10 @@ package com.korvel.platform.host;
 //   void Java_com_korvel_platform_host_GameRenderer_nativeSaveFrame(JNIEnv*, jobject, jstring path)
 //   void Java_com_korvel_platform_host_GameRenderer_nativeSetPaths(JNIEnv*, jobject, jstring resourceRoot,
 //                                                                  jstring writablePath)
-// All are called on the GL thread. nativeSetPaths runs once before the first nativeInit and
+//   void Java_com_korvel_platform_host_GameRenderer_nativeEnd(JNIEnv*, jclass)
+// All are called on the GL thread. nativeEnd is the GL thread's last call before it ends: the
+// game's scenes and the script engine are torn down there, on their own thread, so the process
+// may exit once the thread has ended. nativeSetPaths runs once before the first nativeInit and
 // gives the file utilities the package root and the writable directory (both end with '/');
 // when the library does not export it, the host warns and goes on. Touch coordinates are in
 // surface pixels, y down. Native code may call the static Java method
@@ -54,6 +57,8 @@ public final class GameRenderer {
 
     private native void nativeSaveFrame(String path);
 
+    private static native void nativeEnd();
+
     private static volatile CallLog callLog;
 
     /** Called by native code with one audio line while recording is on. */
@@ -67,7 +72,7 @@ public final class GameRenderer {
     /** Starts (or, with null, ends) recording the library's audio calls and the Java side's calls. */
     void record(CallLog log) {
         callLog = log;
-        com.korvel.platform.testing.Recorder.setSink(log);
+        com.korvel.platform.Recorder.setSink(log);
         nativeSetRecording(log != null);
     }
 
@@ -128,5 +133,10 @@ public final class GameRenderer {
 
     void saveFrame(String path) {
         nativeSaveFrame(path);
+    }
+
+    /** The GL thread's last call into the library (see nativeEnd). */
+    static void endGlThread() {
+        nativeEnd();
     }
 }

@@ -11,7 +11,8 @@ import java.util.TreeSet;
  * The host: the Android application as far as the library can see it. Loads the library, makes
  * a GL thread, calls nativeInit(width, height) once and nativeRender() every 1/30 s for the given
  * number of frames, passes pause, resume and touches at chosen frames, and has native code write
- * chosen frames as PNG files. The library's log goes to standard error.
+ * chosen frames as PNG files; the GL thread's last call ends the library's game and script engine,
+ * and the process exits after that thread has ended. The library's log goes to standard error.
  *
  * <pre>
  * java -cp game_java.jar com.korvel.platform.host.Host --library libgame.so
@@ -76,7 +77,16 @@ public final class Host {
         }
         final Options opts = o;
         final int[] exitCode = {0};
-        Thread gl = new Thread(() -> exitCode[0] = runFrames(opts), "GLThread");
+        // The GL thread tears the library's game and script engine down before it ends; the
+        // process exits only once that call has returned (the exit handlers run on this thread
+        // and must not meet the script engine still going down).
+        Thread gl = new Thread(() -> {
+            try {
+                exitCode[0] = runFrames(opts);
+            } finally {
+                GameRenderer.endGlThread();
+            }
+        }, "GLThread");
         gl.start();
         gl.join();
         System.exit(exitCode[0]);

@@ -2,6 +2,7 @@ package com.korvel.platform.testing;
 
 import com.korvel.platform.Platform;
 import com.korvel.platform.PlatformGame;
+import com.korvel.platform.Recorder;
 import com.korvel.platform.api.PlatformMgr;
 
 /**

@@ -1,4 +1,4 @@
-package com.korvel.platform.testing;
+package com.korvel.platform;
 
 import java.util.ArrayList;
 import java.util.HashMap;
