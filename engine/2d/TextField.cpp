@@ -116,6 +116,16 @@ bool askDelegate(TextField* field, TextFieldDelegate* delegate, DelegateOwner& o
 }  // namespace
 
 // [SECTION] keyboard
+bool TextField::attachWithIME() {
+  RefPtr<TextField> keep(this);
+  return IMEDelegate::attachWithIME();
+}
+
+bool TextField::detachWithIME() {
+  RefPtr<TextField> keep(this);
+  return IMEDelegate::detachWithIME();
+}
+
 bool TextField::canAttachWithIME() {
   return !askDelegate(this, m_pDelegate, m_delegateOwner,
                       [this](TextFieldDelegate* d) { return d->onTextFieldAttachWithIME(this); });

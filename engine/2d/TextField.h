@@ -66,6 +66,11 @@ class TextField : public TextLabel, public IMEDelegate {
 
   void draw(const AffineTransform& nodeToWorld) override;
 
+  // The keyboard goes on with the field after asking its delegate: the field lives until the
+  // keyboard is done with it, even when its last reference goes inside the delegate's answer.
+  bool attachWithIME() override;
+  bool detachWithIME() override;
+
  protected:
   bool canAttachWithIME() override;
   void didAttachWithIME() override {}

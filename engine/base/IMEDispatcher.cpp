@@ -60,21 +60,30 @@ void IMEDispatcher::runQueued() {
   }
 }
 
+// A delegate may end inside its own answer (its last reference going in a hook): forget() then
+// lets go of it, and it is not called again.
 bool IMEDispatcher::attachNow(IMEDelegate* delegate) {
   if (m_pAttached == delegate) return true;
   IMEDelegate* old = m_pAttached;
-  if (old && !old->canDetachWithIME()) return false;
-  if (!delegate->canAttachWithIME()) return false;
+  m_pAsked = delegate;
+  const bool oldLetsGo = !old || old->canDetachWithIME();
+  if (m_pAttached != old) old = nullptr;  // it ended while answering
+  const bool ok = oldLetsGo && m_pAsked == delegate && delegate->canAttachWithIME() && m_pAsked == delegate;
+  m_pAsked = nullptr;
+  if (!ok) return false;
   m_pAttached = delegate;
   if (old) old->didDetachWithIME();
+  if (m_pAttached != delegate) return false;
   delegate->didAttachWithIME();
+  if (m_pAttached != delegate) return false;
   showKeyboard(true);
-  return m_pAttached == delegate;
+  return true;
 }
 
 bool IMEDispatcher::detachNow(IMEDelegate* delegate) {
   if (m_pAttached != delegate) return true;  // not attached: nothing to let go
   if (!delegate->canDetachWithIME()) return false;
+  if (m_pAttached != delegate) return true;  // it ended while answering
   m_pAttached = nullptr;
   delegate->didDetachWithIME();
   if (!m_pAttached) showKeyboard(false);
@@ -82,6 +91,7 @@ bool IMEDispatcher::detachNow(IMEDelegate* delegate) {
 }
 
 void IMEDispatcher::forget(IMEDelegate* delegate) {
+  if (m_pAsked == delegate) m_pAsked = nullptr;
   for (auto it = m_queue.begin(); it != m_queue.end();)
     it = it->delegate == delegate ? m_queue.erase(it) : it + 1;
   if (m_pAttached != delegate) return;

@@ -78,6 +78,8 @@ class IMEDispatcher {
   bool m_bRunning = false;  // an attach or detach is running
   std::deque<Request> m_queue;
   IMEDelegate* m_pAttached = nullptr;
+  // The delegate a running attach is asking; forget() clears it when that one ends meanwhile.
+  IMEDelegate* m_pAsked = nullptr;
   bool m_bKeyboardShown = false;
   void (*m_pKeyboardHook)(bool show) = nullptr;
 };

@@ -17,15 +17,22 @@ class Field : public IMEDelegate {
   Field(std::vector<std::string>* log, std::string name, bool attaches = true, bool detaches = true)
       : m_log(log), m_name(std::move(name)), m_attaches(attaches), m_detaches(detaches) {}
   std::string text;
-  std::function<void()> onAsked;  // runs when the field is asked to let go
+  std::function<void()> onAsked;        // runs when the field is asked to let go
+  std::function<void()> onAttachAsked;  // runs when the field is asked to take the keyboard
 
  protected:
-  bool canAttachWithIME() override { return m_attaches; }
+  // The answers are read before the hooks run: a hook may end the field.
+  bool canAttachWithIME() override {
+    const bool answer = m_attaches;
+    if (auto hook = onAttachAsked) hook();
+    return answer;
+  }
   void didAttachWithIME() override { m_log->push_back(m_name + ".attached"); }
   bool canDetachWithIME() override {
     m_log->push_back(m_name + ".asked");
-    if (onAsked) onAsked();
-    return m_detaches;
+    const bool answer = m_detaches;
+    if (auto hook = onAsked) hook();
+    return answer;
   }
   void didDetachWithIME() override { m_log->push_back(m_name + ".detached"); }
   void insertText(const char* t, size_t n) override { text.append(t, n); }
@@ -144,3 +151,48 @@ TEST_F(IMETest, AFieldDestroyedWhileQueuedIsDropped) {
 }
 
 }  // namespace
+
+// A field may end inside its own answer (its last reference going in a hook): the keyboard lets go
+// of it and never calls it again (asan sees a call into the ended field).
+TEST_F(IMETest, AFieldThatEndsInsideItsAnswerIsNeverCalledAgain) {
+  {
+    SCOPED_TRACE("the attached field ends while asked to let go for another");
+    auto* a = new Field(&log, "a");
+    Field b(&log, "b");
+    ASSERT_TRUE(a->attachWithIME());
+    a->onAsked = [a] { delete a; };
+    log.clear();
+    EXPECT_TRUE(b.attachWithIME());
+    EXPECT_EQ(&b, ime->getAttachedDelegate());
+    EXPECT_EQ((std::vector<std::string>{"a.asked", "b.attached"}), log);
+    EXPECT_TRUE(g_keyboard.back());
+    b.detachWithIME();
+  }
+  {
+    SCOPED_TRACE("the attached field ends while asked to let go by its own detach");
+    auto* a = new Field(&log, "a");
+    ASSERT_TRUE(a->attachWithIME());
+    a->onAsked = [a] { delete a; };
+    log.clear();
+    a->detachWithIME();
+    EXPECT_EQ(nullptr, ime->getAttachedDelegate());
+    EXPECT_EQ((std::vector<std::string>{"a.asked"}), log);
+    EXPECT_FALSE(g_keyboard.back());
+  }
+  {
+    SCOPED_TRACE("the field asked to take the keyboard ends while answering");
+    Field a(&log, "a");
+    ASSERT_TRUE(a.attachWithIME());
+    auto* b = new Field(&log, "b");
+    b->onAttachAsked = [b] { delete b; };
+    log.clear();
+    ime->dispatchInsertText("x", 1);
+    IMEDelegate* asked = b;
+    asked->attachWithIME();
+    EXPECT_EQ(&a, ime->getAttachedDelegate()) << "the attached field stays";
+    EXPECT_EQ((std::vector<std::string>{"a.asked"}), log);
+    ime->dispatchInsertText("y", 1);
+    EXPECT_EQ("xy", a.text);
+    a.detachWithIME();
+  }
+}

@@ -235,6 +235,45 @@ TEST_F(TextFieldTest, DelegateReplacedOrFieldRemovedInsideACallback) {
   type("y");  // nothing attached: dropped
 }
 
+// The keyboard goes on with the field after its delegate answers an attach or a detach: a field
+// whose last reference goes inside that answer lives until the keyboard is done with it.
+TEST_F(TextFieldTest, FieldWhoseLastReferenceGoesInsideItsAttachOrDetachAnswerOutlivesIt) {
+  for (const bool inDetach : {false, true}) {
+    SCOPED_TRACE(inDetach ? "detach" : "attach");
+    if (!m_field) {
+      m_field = TextField::textFieldWithPlaceHolder("name", TextLabel::kDefaultFontName, 20);
+      ASSERT_NE(nullptr, m_field);
+      scene()->addChild(m_field);
+    }
+    int destroyed = 0;
+    struct Dropper : FieldLog {
+      using FieldLog::FieldLog;
+      bool inDetach = false;
+      bool onTextFieldAttachWithIME(TextField* f) override { return inDetach ? false : drop(f); }
+      bool onTextFieldDetachWithIME(TextField* f) override { return inDetach ? drop(f) : false; }
+      bool drop(TextField* f) {
+        f->removeFromParentAndCleanup(true);
+        AutoreleasePool::getInstance()->clear();
+        return false;
+      }
+    };
+    auto* d = new Dropper(&m_log, &destroyed);
+    d->inDetach = inDetach;
+    m_field->setDelegate(d);
+    TextField* field = m_field;
+    m_field = nullptr;
+    if (inDetach) {
+      ASSERT_TRUE(field->attachWithIME());
+      field->detachWithIME();
+    } else {
+      field->attachWithIME();
+    }
+    EXPECT_EQ(1, destroyed) << "the field and its delegate are gone once the keyboard is done";
+    EXPECT_EQ(nullptr, IMEDispatcher::sharedDispatcher()->getAttachedDelegate());
+    type("z");  // nothing attached: dropped
+  }
+}
+
 // [SECTION] edit box
 class BoxLog : public EditBoxDelegate {
  public:
