@@ -10,7 +10,9 @@
 // Each class has its own file shared/extendtojsbinding_<NativeClass>.cpp defining its
 // js_register_extendtojsbinding_<NativeClass>(cx, ns), written with engine/script/ClassBinding.h
 // (see the example there; file tag "shared/extendtojsbinding", function prefix
-// "js_extendtojsbinding_<NativeClass>_").
+// "js_extendtojsbinding_<NativeClass>_"). The classes' methods are listed once each, in
+// shared/extendtojsbinding_methods.h; a file makes its native functions and its method tables
+// from its class's list.
 //
 // Thread safety: GL thread only (inside the script host's start).
 #pragma once

@@ -8,6 +8,7 @@
 #include "Classes/net/CommonFnArgs.h"
 #include "engine/script/ClassBinding.h"
 #include "shared/extendtojsbinding.h"
+#include "shared/extendtojsbinding_methods.h"
 
 #include <cstring>
 
@@ -37,7 +38,6 @@ void writeCString(CommonFnArgs* a, const std::string& s) { a->WriteCString(s); }
 }  // namespace
 
 JSB_DEFINE_FINALIZE(extendtojsbinding, CommonFnArgs)
-JSB_DEFINE_CTOR_HOOK(extendtojsbinding, CommonFnArgs)
 
 bool js_extendtojsbinding_CommonFnArgs_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -54,61 +54,10 @@ bool js_extendtojsbinding_CommonFnArgs_constructor(JSContext* cx, unsigned argc,
   return jsb::finishConstruct(cx, args, native, "CommonFnArgs");
 }
 
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteByte, &CommonFnArgs::WriteByte)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteInt8, &CommonFnArgs::WriteInt8)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteWord, &CommonFnArgs::WriteWord)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteInt16, &CommonFnArgs::WriteInt16)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteDWord, &CommonFnArgs::WriteDWord)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteInt, &CommonFnArgs::WriteInt)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteInt64, &CommonFnArgs::WriteInt64)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteFloat, &CommonFnArgs::WriteFloat)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteDouble, &CommonFnArgs::WriteDouble)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteString, &writeString)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteCString, &writeCString)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, WriteStream, &writeStream)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, ReadByte, &CommonFnArgs::ReadByte)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, ReadInt8, &CommonFnArgs::ReadInt8)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, ReadWord, &CommonFnArgs::ReadWord)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, ReadInt16, &CommonFnArgs::ReadInt16)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, ReadDWord, &CommonFnArgs::ReadDWord)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, ReadInt, &CommonFnArgs::ReadInt)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, ReadInt64, &CommonFnArgs::ReadInt64)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, ReadFloat, &CommonFnArgs::ReadFloat)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, ReadDouble, &CommonFnArgs::ReadDouble)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, ReadCString, &readCString)
-JSB_DEFINE_METHOD(extendtojsbinding, CommonFnArgs, Enough, &CommonFnArgs::Enough)
-JSB_DEFINE_METHOD_OVERLOADS(extendtojsbinding, CommonFnArgs, ReadString,
-    &readCounted,
-    &readCountN)
+JSB_DEFINE_LISTED(extendtojsbinding, CommonFnArgs, ZYN_COMMONFNARGS_METHODS)
 
 void js_register_extendtojsbinding_CommonFnArgs(JSContext* cx, JS::HandleObject ns) {
-  static const JSFunctionSpec methods[] = {
-      JSB_NATIVE("WriteByte", js_extendtojsbinding_CommonFnArgs_WriteByte, 1),
-      JSB_NATIVE("WriteInt8", js_extendtojsbinding_CommonFnArgs_WriteInt8, 1),
-      JSB_NATIVE("WriteWord", js_extendtojsbinding_CommonFnArgs_WriteWord, 1),
-      JSB_NATIVE("WriteInt16", js_extendtojsbinding_CommonFnArgs_WriteInt16, 1),
-      JSB_NATIVE("WriteDWord", js_extendtojsbinding_CommonFnArgs_WriteDWord, 1),
-      JSB_NATIVE("WriteInt", js_extendtojsbinding_CommonFnArgs_WriteInt, 1),
-      JSB_NATIVE("WriteInt64", js_extendtojsbinding_CommonFnArgs_WriteInt64, 1),
-      JSB_NATIVE("WriteFloat", js_extendtojsbinding_CommonFnArgs_WriteFloat, 1),
-      JSB_NATIVE("WriteDouble", js_extendtojsbinding_CommonFnArgs_WriteDouble, 1),
-      JSB_NATIVE("WriteString", js_extendtojsbinding_CommonFnArgs_WriteString, 1),
-      JSB_NATIVE("WriteCString", js_extendtojsbinding_CommonFnArgs_WriteCString, 1),
-      JSB_NATIVE("WriteStream", js_extendtojsbinding_CommonFnArgs_WriteStream, 2),
-      JSB_NATIVE("ReadByte", js_extendtojsbinding_CommonFnArgs_ReadByte, 0),
-      JSB_NATIVE("ReadInt8", js_extendtojsbinding_CommonFnArgs_ReadInt8, 0),
-      JSB_NATIVE("ReadWord", js_extendtojsbinding_CommonFnArgs_ReadWord, 0),
-      JSB_NATIVE("ReadInt16", js_extendtojsbinding_CommonFnArgs_ReadInt16, 0),
-      JSB_NATIVE("ReadDWord", js_extendtojsbinding_CommonFnArgs_ReadDWord, 0),
-      JSB_NATIVE("ReadInt", js_extendtojsbinding_CommonFnArgs_ReadInt, 0),
-      JSB_NATIVE("ReadInt64", js_extendtojsbinding_CommonFnArgs_ReadInt64, 0),
-      JSB_NATIVE("ReadFloat", js_extendtojsbinding_CommonFnArgs_ReadFloat, 0),
-      JSB_NATIVE("ReadDouble", js_extendtojsbinding_CommonFnArgs_ReadDouble, 0),
-      JSB_NATIVE("ReadString", js_extendtojsbinding_CommonFnArgs_ReadString, 0),
-      JSB_NATIVE("ReadCString", js_extendtojsbinding_CommonFnArgs_ReadCString, 0),
-      JSB_NATIVE("Enough", js_extendtojsbinding_CommonFnArgs_Enough, 1),
-      JSB_NATIVE("ctor", js_extendtojsbinding_CommonFnArgs_ctor, 0),
-      JS_FS_END};
+  static const JSFunctionSpec methods[] = {JSB_LISTED_METHODS(extendtojsbinding, CommonFnArgs, ZYN_COMMONFNARGS_METHODS) JS_FS_END};
   if (!jsb::registerNamedClass<CommonFnArgs>(cx, ns, kCommonFnArgsSpec, js_extendtojsbinding_CommonFnArgs_constructor,
                                   methods, nullptr, js_extendtojsbinding_CommonFnArgs_finalize,
                                   &jsb_CommonFnArgs_class, &jsb_CommonFnArgs_prototype))

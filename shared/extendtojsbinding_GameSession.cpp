@@ -11,6 +11,7 @@
 #include "engine/script/ScriptCall.h"
 #include "engine/script/ScriptHost.h"
 #include "shared/extendtojsbinding.h"
+#include "shared/extendtojsbinding_methods.h"
 
 #include <js/ValueArray.h>
 
@@ -83,39 +84,12 @@ void sendRawData(uint32_t code, CommonFnArgs* args) { GameSession::SendRawData(c
 }  // namespace
 
 JSB_DEFINE_FINALIZE(extendtojsbinding, GameSession)
-JSB_DEFINE_CTOR_HOOK(extendtojsbinding, GameSession)
 JSB_DEFINE_CONSTRUCTOR(extendtojsbinding, GameSession, ::engine::jsb::countedConstructor<GameSession, 0>)
-JSB_DEFINE_METHOD(extendtojsbinding, GameSession, IsActive, &GameSession::IsActive)
-JSB_DEFINE_METHOD(extendtojsbinding, GameSession, ConnectNewSock, &connectNewSock)
-JSB_DEFINE_METHOD(extendtojsbinding, GameSession, ReleaseGameSock, &GameSession::ReleaseGameSock)
-JSB_DEFINE_METHOD(extendtojsbinding, GameSession, SendData, &sendData)
-JSB_DEFINE_METHOD(extendtojsbinding, GameSession, BeginUpdateTick, &GameSession::BeginUpdateTick)
-JSB_DEFINE_METHOD(extendtojsbinding, GameSession, EndUpdateTick, &GameSession::EndUpdateTick)
-JSB_DEFINE_METHOD(extendtojsbinding, GameSession, BeginUpdateConnectingTick, &GameSession::BeginUpdateConnectingTick)
-JSB_DEFINE_METHOD(extendtojsbinding, GameSession, EndUpdateConnectingTick, &GameSession::EndUpdateConnectingTick)
-JSB_DEFINE_STATIC(extendtojsbinding, GameSession, InitNet, &GameSession::InitNet)
-JSB_DEFINE_STATIC(extendtojsbinding, GameSession, CloseNet, &GameSession::CloseNet)
-JSB_DEFINE_STATIC(extendtojsbinding, GameSession, Instance, &instance)
-JSB_DEFINE_STATIC(extendtojsbinding, GameSession, SendRawData, &sendRawData)
+JSB_DEFINE_LISTED(extendtojsbinding, GameSession, ZYN_GAMESESSION_METHODS)
 
 void js_register_extendtojsbinding_GameSession(JSContext* cx, JS::HandleObject ns) {
-  static const JSFunctionSpec methods[] = {
-      JSB_NATIVE("IsActive", js_extendtojsbinding_GameSession_IsActive, 0),
-      JSB_NATIVE("ConnectNewSock", js_extendtojsbinding_GameSession_ConnectNewSock, 2),
-      JSB_NATIVE("ReleaseGameSock", js_extendtojsbinding_GameSession_ReleaseGameSock, 0),
-      JSB_NATIVE("SendData", js_extendtojsbinding_GameSession_SendData, 3),
-      JSB_NATIVE("BeginUpdateTick", js_extendtojsbinding_GameSession_BeginUpdateTick, 0),
-      JSB_NATIVE("EndUpdateTick", js_extendtojsbinding_GameSession_EndUpdateTick, 0),
-      JSB_NATIVE("BeginUpdateConnectingTick", js_extendtojsbinding_GameSession_BeginUpdateConnectingTick, 0),
-      JSB_NATIVE("EndUpdateConnectingTick", js_extendtojsbinding_GameSession_EndUpdateConnectingTick, 0),
-      JSB_NATIVE("ctor", js_extendtojsbinding_GameSession_ctor, 0),
-      JS_FS_END};
-  static const JSFunctionSpec statics[] = {
-      JSB_NATIVE("InitNet", js_extendtojsbinding_GameSession_InitNet, 0),
-      JSB_NATIVE("CloseNet", js_extendtojsbinding_GameSession_CloseNet, 0),
-      JSB_NATIVE("Instance", js_extendtojsbinding_GameSession_Instance, 0),
-      JSB_NATIVE("SendRawData", js_extendtojsbinding_GameSession_SendRawData, 2),
-      JS_FS_END};
+  static const JSFunctionSpec methods[] = {JSB_LISTED_METHODS(extendtojsbinding, GameSession, ZYN_GAMESESSION_METHODS) JS_FS_END};
+  static const JSFunctionSpec statics[] = {JSB_LISTED_STATICS(extendtojsbinding, GameSession, ZYN_GAMESESSION_METHODS) JS_FS_END};
   if (!jsb::registerNamedClass<GameSession>(cx, ns, kGameSessionSpec, js_extendtojsbinding_GameSession_constructor,
                                   methods, statics, js_extendtojsbinding_GameSession_finalize,
                                   &jsb_GameSession_class, &jsb_GameSession_prototype))

@@ -6,6 +6,7 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/script/ClassBinding.h"
 #include "shared/extendtojsbinding.h"
+#include "shared/extendtojsbinding_methods.h"
 
 #include <string>
 
@@ -26,15 +27,10 @@ JSB_DEFINE_CONSTRUCTOR(extendtojsbinding, VexaMovieAction, ::engine::jsb::counte
 
 // The overload is chosen by the count (2, 3 or 4). The clip must be a clip ("Invalid Native
 // Object" otherwise); a failed conversion of the other arguments is "wrong number of arguments".
-JSB_DEFINE_STATIC_OVERLOADS(extendtojsbinding, VexaMovieAction, create,
-    static_cast<VexaMovieAction* (*)(VexaMovieClip*, std::string)>(&VexaMovieAction::create),
-    static_cast<VexaMovieAction* (*)(VexaMovieClip*, std::string, bool)>(&VexaMovieAction::create),
-    static_cast<VexaMovieAction* (*)(VexaMovieClip*, std::string, bool, unsigned int)>(&VexaMovieAction::create))
+JSB_DEFINE_LISTED(extendtojsbinding, VexaMovieAction, ZYN_VEXAMOVIEACTION_METHODS)
 
 void js_register_extendtojsbinding_VexaMovieAction(JSContext* cx, JS::HandleObject ns) {
-  static const JSFunctionSpec statics[] = {
-      JSB_NATIVE("create", js_extendtojsbinding_VexaMovieAction_create, 2),
-      JS_FS_END};
+  static const JSFunctionSpec statics[] = {JSB_LISTED_STATICS(extendtojsbinding, VexaMovieAction, ZYN_VEXAMOVIEACTION_METHODS) JS_FS_END};
   if (!jsb::registerNamedClass<VexaMovieAction, engine::ActionInterval>(cx, ns, kVexaMovieActionSpec, js_extendtojsbinding_VexaMovieAction_constructor,
                                   nullptr, statics, js_extendtojsbinding_VexaMovieAction_finalize,
                                   &jsb_VexaMovieAction_class, &jsb_VexaMovieAction_prototype))

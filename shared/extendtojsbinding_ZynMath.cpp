@@ -2,6 +2,7 @@
 #include "Classes/common/ZynMath.h"
 #include "engine/script/ClassBinding.h"
 #include "shared/extendtojsbinding.h"
+#include "shared/extendtojsbinding_methods.h"
 
 namespace jsb = engine::jsb;
 
@@ -18,26 +19,12 @@ const jsb::ClassSpec kZynMathSpec = {"Math", "ZynMath", "shared/extendtojsbindin
 }  // namespace
 
 JSB_DEFINE_FINALIZE(extendtojsbinding, ZynMath)
-JSB_DEFINE_CTOR_HOOK(extendtojsbinding, ZynMath)
 JSB_DEFINE_CONSTRUCTOR(extendtojsbinding, ZynMath, ::engine::jsb::openConstructor<ZynMath>)
-JSB_DEFINE_METHOD(extendtojsbinding, ZynMath, autorelease, &ZynMath::autorelease)
-JSB_DEFINE_STATIC(extendtojsbinding, ZynMath, loadFormulaToMap, &ZynMath::loadFormulaToMap)
-JSB_DEFINE_STATIC(extendtojsbinding, ZynMath, clearFormula, &ZynMath::clearFormula)
-JSB_DEFINE_STATIC_OVERLOADS(extendtojsbinding, ZynMath, getValue,
-    static_cast<double (*)(std::string, int)>(&ZynMath::getValue),
-    static_cast<double (*)(std::string, int, int)>(&ZynMath::getValue),
-    static_cast<double (*)(std::string, int, int, int)>(&ZynMath::getValue))
+JSB_DEFINE_LISTED(extendtojsbinding, ZynMath, ZYN_ZYNMATH_METHODS)
 
 void js_register_extendtojsbinding_ZynMath(JSContext* cx, JS::HandleObject ns) {
-  static const JSFunctionSpec methods[] = {
-      JSB_NATIVE("autorelease", js_extendtojsbinding_ZynMath_autorelease, 0),
-      JSB_NATIVE("ctor", js_extendtojsbinding_ZynMath_ctor, 0),
-      JS_FS_END};
-  static const JSFunctionSpec statics[] = {
-      JSB_NATIVE("loadFormulaToMap", js_extendtojsbinding_ZynMath_loadFormulaToMap, 3),
-      JSB_NATIVE("clearFormula", js_extendtojsbinding_ZynMath_clearFormula, 0),
-      JSB_NATIVE("getValue", js_extendtojsbinding_ZynMath_getValue, 2),
-      JS_FS_END};
+  static const JSFunctionSpec methods[] = {JSB_LISTED_METHODS(extendtojsbinding, ZynMath, ZYN_ZYNMATH_METHODS) JS_FS_END};
+  static const JSFunctionSpec statics[] = {JSB_LISTED_STATICS(extendtojsbinding, ZynMath, ZYN_ZYNMATH_METHODS) JS_FS_END};
   if (!jsb::registerNamedClass<ZynMath>(cx, ns, kZynMathSpec, js_extendtojsbinding_ZynMath_constructor,
                                   methods, statics, js_extendtojsbinding_ZynMath_finalize,
                                   &jsb_ZynMath_class, &jsb_ZynMath_prototype))

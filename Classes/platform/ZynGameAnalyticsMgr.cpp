@@ -5,9 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/base/ScriptEngineManager.h"
-
-#include <js/PropertyAndElement.h>
-#include <js/Array.h>
+#include "engine/script/ScriptConversions.h"
 
 #include <algorithm>
 #include <set>
@@ -152,28 +150,16 @@ void ZynGameAnalyticsMgr::SendFacebookIdMSG(const char* id, int type) {
 
 void ZynGameAnalyticsMgr::SendFacebookFriendsMSG(const std::vector<std::string>& names,
                                                  const std::vector<std::string>& ids) {
+  const size_t n = std::min({names.size(), ids.size(), kMaxFriends});
   scriptcallback::call("OnSocialFacebookFriendsMSGHandle", [&](scriptcallback::Args& a) {
-    JSContext* cx = scriptcallback::context();
-    const size_t n = std::min({names.size(), ids.size(), kMaxFriends});
-    JS::RootedObject list(cx, JS::NewArrayObject(cx, n));
-    if (!list) {
-      JS_ClearPendingException(cx);
-      a.value(JS::NullHandleValue);
-      return;
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(n);
+    for (size_t i = 0; i < n; ++i) rows.push_back({names[i], ids[i]});
+    JS::RootedValue list(a.cx);
+    if (!engine::jsb::string_rows_to_jsval(a.cx, {"name", "facebookid"}, rows, &list)) {
+      JS_ClearPendingException(a.cx);  // out of memory: the argument is null
+      list.setNull();
     }
-    for (size_t i = 0; i < n; ++i) {
-      scriptcallback::Args fields(cx);
-      fields.text(names[i]).text(ids[i]);
-      JS::RootedObject item(cx, JS_NewPlainObject(cx));
-      JS::RootedValue entry(cx, JS::NullValue());
-      if (item && JS_DefineProperty(cx, item, "name", fields.values[0], JSPROP_ENUMERATE | JSPROP_PERMANENT) &&
-          JS_DefineProperty(cx, item, "facebookid", fields.values[1], JSPROP_ENUMERATE | JSPROP_PERMANENT)) {
-        entry.setObject(*item);
-      }
-      JS_ClearPendingException(cx);
-      JS_SetElement(cx, list, static_cast<uint32_t>(i), entry);
-    }
-    JS::RootedValue v(cx, JS::ObjectValue(*list));
-    a.value(v);
+    a.value(list);
   });
 }

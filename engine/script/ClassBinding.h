@@ -51,27 +51,27 @@
 //   const jsb::ClassSpec kCounterSpec = {"Counter", "Counter", "mygame/bindings", "js_mygame_Counter_"};
 //   }  // namespace
 //
-//   // One line per native function, each named js_<binding>_<Class>_<name>:
+//   // The finalizer and the constructor, one line each:
 //   JSB_DEFINE_FINALIZE(mygame, Counter)                        // js_mygame_Counter_finalize
-//   JSB_DEFINE_CTOR_HOOK(mygame, Counter)                       // js_mygame_Counter_ctor
 //   JSB_DEFINE_CONSTRUCTOR(mygame, Counter, jsb::countedConstructor<Counter, 0>)
-//   JSB_DEFINE_METHOD(mygame, Counter, add, &Counter::add)      // int add(int)
-//   JSB_DEFINE_METHOD_OVERLOADS(mygame, Counter, reset,         // reset() and reset(int)
-//       static_cast<void (Counter::*)()>(&Counter::reset),
-//       static_cast<void (Counter::*)(int)>(&Counter::reset))
-//   JSB_DEFINE_STATIC(mygame, Counter, shared, &Counter::shared)  // static Counter* shared()
 //
-//   // The tables name them (script name, native function, declared argument count), and one
-//   // call registers the class and publishes its record and prototype:
+//   // Every method once, in table order (see "A class's methods listed once" at the end; each
+//   // line but the last ends in a backslash):
+//   #define COUNTER_METHODS(X, b, C)
+//     X(b, C, METHOD, add, 1, &Counter::add)                    // int add(int)
+//     X(b, C, METHOD_OVERLOADS, reset, 0,                       // reset() and reset(int)
+//         static_cast<void (Counter::*)()>(&Counter::reset),
+//         static_cast<void (Counter::*)(int)>(&Counter::reset))
+//     X(b, C, CTOR_HOOK, ctor, 0)                               // js_mygame_Counter_ctor
+//     X(b, C, STATIC, shared, 0, &Counter::shared)              // static Counter* shared()
+//
+//   // The list makes one native function per method, named js_<binding>_<Class>_<name>, and
+//   // the two tables (script name, native function, declared argument count); one call
+//   // registers the class and publishes its record and prototype:
+//   JSB_DEFINE_LISTED(mygame, Counter, COUNTER_METHODS)
 //   void js_register_mygame_Counter(JSContext* cx, JS::HandleObject ns) {
-//     static const JSFunctionSpec methods[] = {
-//         JSB_NATIVE("add", js_mygame_Counter_add, 1),
-//         JSB_NATIVE("reset", js_mygame_Counter_reset, 0),
-//         JSB_NATIVE("ctor", js_mygame_Counter_ctor, 0),
-//         JS_FS_END};
-//     static const JSFunctionSpec statics[] = {
-//         JSB_NATIVE("shared", js_mygame_Counter_shared, 0),
-//         JS_FS_END};
+//     static const JSFunctionSpec methods[] = {JSB_LISTED_METHODS(mygame, Counter, COUNTER_METHODS) JS_FS_END};
+//     static const JSFunctionSpec statics[] = {JSB_LISTED_STATICS(mygame, Counter, COUNTER_METHODS) JS_FS_END};
 //     if (!jsb::registerNamedClass<Counter>(cx, ns, kCounterSpec, js_mygame_Counter_constructor,
 //                                          methods, statics, js_mygame_Counter_finalize,
 //                                          &jsb_Counter_class, &jsb_Counter_prototype))
@@ -829,3 +829,41 @@ bool addMethods(JSContext* cx, const char* className, const JSFunctionSpec* meth
   void js_##binding##_##Class##_finalize(JS::GCContext* gcx, JSObject* obj) { \
     ::engine::jsb::emptyFinalize<Class>(gcx, obj);                                       \
   }
+
+// A class's methods listed once (the example at the top). A list macro names every method of
+// the class, in table order, one line each: X(b, C, kind, script name, declared argument count,
+// native function(s)), passing the binding and class names it is given on to the generator X.
+// The kinds are those of the JSB_DEFINE_* lines: METHOD, METHOD_OVERLOADS and CTOR_HOOK go on
+// the prototype, STATIC and STATIC_OVERLOADS on the constructor; every entry is permanent and
+// enumerable (JSB_NATIVE), its script name the name pasted into its native function's name.
+// The script name of a CTOR_HOOK line is "ctor".
+#define JSB_DEFINE_LISTED(binding, Class, LIST) LIST(JSB_LISTED_DEFINE_, binding, Class)
+#define JSB_LISTED_METHODS(binding, Class, LIST) LIST(JSB_LISTED_PROTOTYPE_ENTRY_, binding, Class)
+#define JSB_LISTED_STATICS(binding, Class, LIST) LIST(JSB_LISTED_CONSTRUCTOR_ENTRY_, binding, Class)
+
+// The generators (the count is always present, so every kind has at least one argument after
+// the name).
+#define JSB_LISTED_DEFINE_(b, C, kind, name, ...) JSB_LISTED_DEFINE_##kind##_(b, C, name, __VA_ARGS__)
+#define JSB_LISTED_DEFINE_METHOD_(b, C, name, nargs, ...) JSB_DEFINE_METHOD(b, C, name, __VA_ARGS__)
+#define JSB_LISTED_DEFINE_METHOD_OVERLOADS_(b, C, name, nargs, ...) \
+  JSB_DEFINE_METHOD_OVERLOADS(b, C, name, __VA_ARGS__)
+#define JSB_LISTED_DEFINE_STATIC_(b, C, name, nargs, ...) JSB_DEFINE_STATIC(b, C, name, __VA_ARGS__)
+#define JSB_LISTED_DEFINE_STATIC_OVERLOADS_(b, C, name, nargs, ...) \
+  JSB_DEFINE_STATIC_OVERLOADS(b, C, name, __VA_ARGS__)
+#define JSB_LISTED_DEFINE_CTOR_HOOK_(b, C, name, nargs) \
+  JSB_DEFINE_NATIVE_(b, C, name, (::engine::jsb::ctorHook<C>))
+
+#define JSB_LISTED_ENTRY_(b, C, name, nargs) JSB_NATIVE(#name, js_##b##_##C##_##name, nargs),
+#define JSB_LISTED_SKIP_(...)
+#define JSB_LISTED_PROTOTYPE_ENTRY_(b, C, kind, name, ...) JSB_LISTED_PROTOTYPE_##kind##_(b, C, name, __VA_ARGS__)
+#define JSB_LISTED_PROTOTYPE_METHOD_(b, C, name, nargs, ...) JSB_LISTED_ENTRY_(b, C, name, nargs)
+#define JSB_LISTED_PROTOTYPE_METHOD_OVERLOADS_(b, C, name, nargs, ...) JSB_LISTED_ENTRY_(b, C, name, nargs)
+#define JSB_LISTED_PROTOTYPE_CTOR_HOOK_(b, C, name, nargs) JSB_LISTED_ENTRY_(b, C, name, nargs)
+#define JSB_LISTED_PROTOTYPE_STATIC_ JSB_LISTED_SKIP_
+#define JSB_LISTED_PROTOTYPE_STATIC_OVERLOADS_ JSB_LISTED_SKIP_
+#define JSB_LISTED_CONSTRUCTOR_ENTRY_(b, C, kind, name, ...) JSB_LISTED_CONSTRUCTOR_##kind##_(b, C, name, __VA_ARGS__)
+#define JSB_LISTED_CONSTRUCTOR_METHOD_ JSB_LISTED_SKIP_
+#define JSB_LISTED_CONSTRUCTOR_METHOD_OVERLOADS_ JSB_LISTED_SKIP_
+#define JSB_LISTED_CONSTRUCTOR_CTOR_HOOK_ JSB_LISTED_SKIP_
+#define JSB_LISTED_CONSTRUCTOR_STATIC_(b, C, name, nargs, ...) JSB_LISTED_ENTRY_(b, C, name, nargs)
+#define JSB_LISTED_CONSTRUCTOR_STATIC_OVERLOADS_(b, C, name, nargs, ...) JSB_LISTED_ENTRY_(b, C, name, nargs)

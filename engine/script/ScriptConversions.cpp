@@ -1,5 +1,6 @@
 #include "engine/script/ScriptConversions.h"
 
+#include <js/Array.h>
 #include <js/CharacterEncoding.h>
 #include <js/Conversions.h>
 #include <js/PropertyAndElement.h>
@@ -289,6 +290,33 @@ bool string_to_jsstring(JSContext* cx, const std::string& s, JS::MutableHandleVa
     if (!str) return false;
   }
   out.setString(str);
+  return true;
+}
+
+bool string_rows_to_jsval(JSContext* cx, const std::vector<const char*>& keys,
+                          const std::vector<std::vector<std::string>>& rows, JS::MutableHandleValue out) {
+  JS::RootedObject list(cx, JS::NewArrayObject(cx, rows.size()));
+  if (!list) return false;
+  JS::RootedValue text(cx), element(cx);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    JS::RootedObject record(cx, JS_NewPlainObject(cx));
+    bool made = record != nullptr;
+    for (size_t k = 0; made && k < keys.size(); ++k) {
+      if (k >= rows[i].size() || !string_to_jsstring(cx, rows[i][k], &text)) {
+        JS_ClearPendingException(cx);
+        text.setNull();
+      }
+      made = JS_DefineProperty(cx, record, keys[k], text, JSPROP_ENUMERATE | JSPROP_PERMANENT);
+    }
+    if (made) {
+      element.setObject(*record);
+    } else {
+      element.setNull();
+    }
+    JS_ClearPendingException(cx);
+    if (!JS_SetElement(cx, list, static_cast<uint32_t>(i), element)) JS_ClearPendingException(cx);
+  }
+  out.setObject(*list);
   return true;
 }
 

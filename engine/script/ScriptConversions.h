@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engine {
 struct Color3B;
@@ -76,6 +77,13 @@ bool string_to_jsstring(JSContext* cx, const std::string& s, JS::MutableHandleVa
 // begin with none: the rule of UTF-8 validity the string conversions apply (no overlong forms, no
 // surrogates, nothing above U+10FFFF, every continuation byte in its range). Pure; any thread.
 size_t utf8CharacterLength(const char* bytes, size_t size);
+// A new array with one plain object per row; object i has the properties keys[0], keys[1], ...
+// (enumerable and permanent, in that order) holding rows[i]'s texts as script strings
+// (string_to_jsstring; a row has one text per key). Native lists of records reach callbacks this
+// way. A text that cannot be made is null, an object that cannot be made is a null element (those
+// failures are cleared); false, with the exception pending, only when the array cannot be made.
+bool string_rows_to_jsval(JSContext* cx, const std::vector<const char*>& keys,
+                          const std::vector<std::vector<std::string>>& rows, JS::MutableHandleValue out);
 bool int64_to_jsval(JSContext* cx, int64_t v, JS::MutableHandleValue out);
 bool color3b_to_jsval(JSContext* cx, const engine::Color3B& c, JS::MutableHandleValue out);
 bool vec2_to_jsval(JSContext* cx, const engine::Vec2& p, JS::MutableHandleValue out);

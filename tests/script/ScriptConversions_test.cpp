@@ -225,4 +225,26 @@ TEST_F(BindingTest, MalformedUtf8ResultBecomesReplacementCharacters) {
   EXPECT_EQ(value("fromNative === 'h\\u00e9'"), "true");
 }
 
+// Lists of records: one plain object per row with its keys in order, enumerable and permanent,
+// each text a string (the empty text too, malformed UTF-8 with U+FFFD); no rows, an empty array.
+TEST_F(BindingTest, StringRowsBecomeAnArrayOfRecords) {
+  JSAutoRealm realm(cx(), global());
+  JS::RootedObject g(cx(), global());
+  JS::RootedValue v(cx());
+  ASSERT_TRUE(engine::jsb::string_rows_to_jsval(
+      cx(), {"name", "id"}, {{"a", "1"}, {"", std::string("b\xe4\xb8", 3)}, {"h\xC3\xA9", "3"}}, &v));
+  ASSERT_TRUE(JS_SetProperty(cx(), g, "rows", v));
+  EXPECT_EQ(value("Array.isArray(rows) && rows.length"), "3");
+  EXPECT_EQ(value("rows.map(function (r) { return Object.keys(r).join('+'); }).join()"), "name+id,name+id,name+id");
+  EXPECT_EQ(value("rows[0].name + '/' + rows[0].id"), "a/1");
+  EXPECT_EQ(value("typeof rows[1].name + ':' + rows[1].name.length"), "string:0");
+  EXPECT_EQ(value("/^b\\ufffd+$/.test(rows[1].id)"), "true") << value("escape(rows[1].id)");
+  EXPECT_EQ(value("rows[2].name === 'h\\u00e9'"), "true");
+  EXPECT_EQ(value("var d = Object.getOwnPropertyDescriptor(rows[2], 'id'); [d.enumerable, d.configurable].join()"),
+            "true,false");
+  ASSERT_TRUE(engine::jsb::string_rows_to_jsval(cx(), {"name"}, {}, &v));
+  ASSERT_TRUE(JS_SetProperty(cx(), g, "rows", v));
+  EXPECT_EQ(value("Array.isArray(rows) && rows.length"), "0");
+}
+
 }  // namespace
