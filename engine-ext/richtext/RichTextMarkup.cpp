@@ -102,7 +102,7 @@ inline bool sameBytes(const char* a, const char* b, size_t n) {
   return true;
 }
 
-inline bool sameName(const std::string& a, std::string_view b) {
+inline bool sameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && sameBytes(a.data(), b.data(), b.size());
 }
 
@@ -149,8 +149,7 @@ class NewestByName {
  public:
   static constexpr size_t kNone = ~size_t(0);
   // `textBytes`: the size of the text, which bounds the number of tags.
-  NewestByName(const std::vector<MarkupComponent>& components, size_t textBytes)
-      : m_components(components), m_uTextBytes(textBytes) {}
+  NewestByName(const MarkupParse& parse, size_t textBytes) : m_parse(parse), m_uTextBytes(textBytes) {}
   ~NewestByName() {
     if (m_pSlots == nullptr) return;
     if (m_pSlots->size() > kKeptSlots) std::vector<Slot>(kFirstSlots).swap(*m_pSlots);
@@ -162,7 +161,7 @@ class NewestByName {
   size_t find(std::string_view name) const {
     if (m_pSlots == nullptr) {
       for (size_t k = 0; k < m_nFew; ++k) {
-        if (sameName(m_components[m_few[k]].tag, name)) return m_few[k];
+        if (sameName(nameOf(m_few[k]), name)) return m_few[k];
       }
       return kNone;
     }
@@ -172,7 +171,7 @@ class NewestByName {
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots[i];
       if (slot.index == 0) return kNone;
-      if (slot.hash == hash && sameName(m_components[slot.index - 1].tag, name)) return slot.index - 1;
+      if (slot.hash == hash && sameName(nameOf(slot.index - 1), name)) return slot.index - 1;
     }
   }
   // Starts bringing in the table's slot for a name of this hash, for a `setNewest` soon after.
@@ -186,9 +185,9 @@ class NewestByName {
   // Makes component `index`, whose name has `hash`, the newest of its name.
   void setNewest(size_t index, uint32_t hash) {
     if (m_pSlots == nullptr) {
-      const std::string& name = m_components[index].tag;
+      const std::string_view name = nameOf(index);
       for (size_t k = 0; k < m_nFew; ++k) {
-        if (sameName(m_components[m_few[k]].tag, name)) {
+        if (sameName(nameOf(m_few[k]), name)) {
           markSuperseded(m_few[k]);
           m_few[k] = static_cast<uint32_t>(index);
           return;
@@ -230,18 +229,18 @@ class NewestByName {
     if (m_pSlots->size() < kFirstSlots) m_pSlots->resize(kFirstSlots);
     while (m_size < m_pSlots->size() && m_size * 4 < m_uTextBytes) m_size *= 2;
     clear(m_pSlots->data(), m_size);
-    for (size_t k = 0; k < m_nFew; ++k) insert(m_few[k], hashOfName(m_components[m_few[k]].tag));
+    for (size_t k = 0; k < m_nFew; ++k) insert(m_few[k], hashOfName(nameOf(m_few[k])));
   }
   void insert(size_t index, uint32_t hash) {
     if ((m_used + 1) * 2 > m_size) grow();
     std::vector<Slot>& slots = *m_pSlots;
-    const std::string& name = m_components[index].tag;
+    const std::string_view name = nameOf(index);
     const size_t mask = m_size - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = slots[i];
       if (slot.index == 0) {
         ++m_used;
-      } else if (slot.hash != hash || !sameName(m_components[slot.index - 1].tag, name)) {
+      } else if (slot.hash != hash || !sameName(nameOf(slot.index - 1), name)) {
         continue;
       } else {
         markSuperseded(slot.index - 1);
@@ -266,7 +265,12 @@ class NewestByName {
     }
   }
 
-  const std::vector<MarkupComponent>& m_components;
+  std::string_view nameOf(size_t index) const {
+    const MarkupComponent& c = m_parse.components[index];
+    return std::string_view(m_parse.names.data() + c.tagAt, c.tagSize);
+  }
+
+  const MarkupParse& m_parse;
   size_t m_uTextBytes;
   uint32_t m_few[kFew] = {};
   size_t m_nFew = 0;
@@ -277,15 +281,16 @@ class NewestByName {
   size_t m_used = 0;
 };
 
-// The plain text as it is written: a buffer of the text's size at first (paragraphs longer than
-// their tags make it grow), so short pieces go in as one word-sized copy each.
-class PlainWriter {
+// A text written at its end, into a buffer made large enough up front for most texts (the plain
+// text: the text's size, which only paragraphs longer than their tags go past), so that short
+// pieces go in as one copy of a fixed size each. The text is cut to what was written at the end.
+class ByteWriter {
  public:
   static constexpr size_t kSlack = 16;
-  PlainWriter(std::string& s, size_t textBytes) : m_s(s) { m_s.resize(textBytes + kSlack); }
-  ~PlainWriter() { m_s.resize(m_uUsed); }
-  PlainWriter(const PlainWriter&) = delete;
-  PlainWriter& operator=(const PlainWriter&) = delete;
+  ByteWriter(std::string& s, size_t expected) : m_s(s) { m_s.resize(expected + kSlack); }
+  ~ByteWriter() { m_s.resize(m_uUsed); }
+  ByteWriter(const ByteWriter&) = delete;
+  ByteWriter& operator=(const ByteWriter&) = delete;
 
   size_t size() const { return m_uUsed; }
   // Appends [from, from + n); `readable` bytes may be read from `from` on (at least n).
@@ -316,8 +321,10 @@ class PlainWriter {
 // Tags are removed as they are met, so everything before the current place is final plain text:
 // the text is copied piece by piece instead of being cut in place.
 bool parseWithoutLineBreakTags(std::string_view in, const std::string& paragraph, MarkupParse& out) {
-  PlainWriter plain(out.plainText, in.size());
-  NewestByName newestByName(out.components, in.size());
+  ByteWriter plain(out.plainText, in.size());
+  // Names are short: a quarter of the text is room for most.
+  ByteWriter names(out.names, in.size() / 4);
+  NewestByName newestByName(out, in.size());
   std::vector<uint32_t> open;  // components opened and not yet closed by the quick path, in order
   std::string withEntities;
   const char* const base = in.data();
@@ -348,7 +355,10 @@ bool parseWithoutLineBreakTags(std::string_view in, const std::string& paragraph
       // Most markup closes what it opened last: when the latest component still open has the
       // name and none newer has, it is the newest of its name, with no look-up.
       size_t index = NewestByName::kNone;
-      if (!open.empty() && !newestByName.isSuperseded(open.back()) && sameName(out.components[open.back()].tag, name)) {
+      if (!open.empty() && !newestByName.isSuperseded(open.back()) &&
+          sameName(std::string_view(out.names.data() + out.components[open.back()].tagAt,
+                                    out.components[open.back()].tagSize),
+                   name)) {
         index = open.back();
         open.pop_back();
       } else {
@@ -361,11 +371,13 @@ bool parseWithoutLineBreakTags(std::string_view in, const std::string& paragraph
       continue;
     }
     // "&lt;" and "&gt;" inside the tag stand for the brackets.
+    const char* tagSourceEnd = end;  // the tag's bytes may be read up to here
     if (std::memchr(tag.data(), '&', tag.size()) != nullptr) {
       withEntities.assign(tag);
       StringExt::StringReplace(withEntities, "&lt;", "<");
       StringExt::StringReplace(withEntities, "&gt;", ">");
       tag = withEntities;
+      tagSourceEnd = withEntities.data() + withEntities.size();
     }
     // A picture tag loses its last two bytes (its "/>"), any other tag its ">".
     const std::string_view inner = picture ? tag.substr(1, tag.size() - 3) : tag.substr(1, tag.size() - 2);
@@ -375,13 +387,16 @@ bool parseWithoutLineBreakTags(std::string_view in, const std::string& paragraph
     const uint32_t hash = hashOfName(name);
     newestByName.prepare(hash);
     MarkupComponent& c = out.components.emplace_back();
-    c.tag.assign(name.data(), name.size());
+    c.tagAt = static_cast<uint32_t>(names.size());
+    c.tagSize = static_cast<uint32_t>(name.size());
+    names.append(name.data(), name.size(), size_t(tagSourceEnd - name.data()));
     c.range = RTRange{position, picture ? 1 : 0};
+    c.firstAttribute = static_cast<uint32_t>(out.attributes.size());
     for (std::string_view word = nextWord(inner, ' ', at); !word.empty(); word = nextWord(inner, ' ', at)) {
-      // Room for two at once: tags mostly have one or two attributes.
-      if (c.attributes.capacity() == 0) c.attributes.reserve(2);
-      readAttribute(word, c.attributes);
+      if (out.attributes.capacity() == 0) out.attributes.reserve(in.size() / 32 + 4);
+      readAttribute(word, out.attributes);
     }
+    c.attributeCount = static_cast<uint32_t>(out.attributes.size() - c.firstAttribute);
     newestByName.setNewest(out.components.size() - 1, hash);
     open.push_back(static_cast<uint32_t>(out.components.size() - 1));
   }
@@ -393,14 +408,19 @@ bool parseWithoutLineBreakTags(std::string_view in, const std::string& paragraph
 void parseMarkup(const std::string& text, const std::string& paragraph, MarkupParse& out) {
   out.components.clear();
   out.plainText.clear();
-  // Room for a tag every 32 bytes or so before the list has to grow.
-  out.components.reserve(text.size() / 32 + 4);
+  out.names.clear();
+  out.attributes.clear();
+  // Room for a tag every 32 bytes or so before the list has to grow (attributes get as much when
+  // the first one turns up).
+  out.components.reserve(text.size() / 16 + 4);
   if (parseWithoutLineBreakTags(text, paragraph, out)) return;
   // "<br>" -> "\n" first. The "\n" cannot join bytes into a new "<br>", so one pass finds them all.
   std::string source = text;
   StringExt::StringReplace(source, "<br>", "\n");
   out.components.clear();
   out.plainText.clear();
+  out.names.clear();
+  out.attributes.clear();
   parseWithoutLineBreakTags(source, paragraph, out);
 }
 
