@@ -12,7 +12,6 @@ namespace Engine {
 
 namespace {
 
-
 // The next run of bytes other than `delimiter` at or after `i` (empty at the end); `i` moves past it.
 inline std::string_view nextWord(std::string_view s, char delimiter, size_t& i) {
   while (i < s.size() && s[i] == delimiter) ++i;
@@ -174,6 +173,11 @@ class NewestByName {
       if (slot.hash == hash && sameName(nameOf(slot.index - 1), name)) return slot.index - 1;
     }
   }
+  // The name of component `index` (the names are written past their end while the parse goes on).
+  std::string_view nameOf(size_t index) const {
+    const MarkupComponent& c = m_parse.components[index];
+    return std::string_view(m_parse.names.data() + c.tagAt, c.tagSize);
+  }
   // Starts bringing in the table's slot for a name of this hash, for a `setNewest` soon after.
   void prepare(uint32_t hash) const {
     if (m_pSlots != nullptr) __builtin_prefetch(m_pSlots->data() + (hash & (m_size - 1)), 1);
@@ -265,11 +269,6 @@ class NewestByName {
     }
   }
 
-  std::string_view nameOf(size_t index) const {
-    const MarkupComponent& c = m_parse.components[index];
-    return std::string_view(m_parse.names.data() + c.tagAt, c.tagSize);
-  }
-
   const MarkupParse& m_parse;
   size_t m_uTextBytes;
   uint32_t m_few[kFew] = {};
@@ -355,10 +354,7 @@ bool parseWithoutLineBreakTags(std::string_view in, const std::string& paragraph
       // Most markup closes what it opened last: when the latest component still open has the
       // name and none newer has, it is the newest of its name, with no look-up.
       size_t index = NewestByName::kNone;
-      if (!open.empty() && !newestByName.isSuperseded(open.back()) &&
-          sameName(std::string_view(out.names.data() + out.components[open.back()].tagAt,
-                                    out.components[open.back()].tagSize),
-                   name)) {
+      if (!open.empty() && !newestByName.isSuperseded(open.back()) && sameName(newestByName.nameOf(open.back()), name)) {
         index = open.back();
         open.pop_back();
       } else {
@@ -410,8 +406,8 @@ void parseMarkup(const std::string& text, const std::string& paragraph, MarkupPa
   out.plainText.clear();
   out.names.clear();
   out.attributes.clear();
-  // Room for a tag every 32 bytes or so before the list has to grow (attributes get as much when
-  // the first one turns up).
+  // Room for a tag every 16 bytes or so before the list has to grow (a component is small); the
+  // attributes get room for one every 32 bytes when the first one turns up.
   out.components.reserve(text.size() / 16 + 4);
   if (parseWithoutLineBreakTags(text, paragraph, out)) return;
   // "<br>" -> "\n" first. The "\n" cannot join bytes into a new "<br>", so one pass finds them all.
