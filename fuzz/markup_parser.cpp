@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t plain = static_cast<int32_t>(parse.plainText.size());
   if (parse.plainText.size() > text.size()) std::abort();
   for (const Engine::MarkupComponent& c : parse.components) {
-    if (c.tag.empty() || c.range.location < 0 || c.range.location > plain || c.range.length < 0 ||
+    if (parse.tagOf(c).empty() || c.range.location < 0 || c.range.location > plain || c.range.length < 0 ||
         c.range.location + c.range.length > plain) {
       std::abort();
     }

@@ -7,7 +7,9 @@
 #include "engine-ext/richtext/StringExt.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace Engine {
@@ -24,11 +26,13 @@ void RichTextLabel::extractTextStyle(const std::string& text) {
   parseMarkup(text, m_strParagraph, parse);
   m_strPlainText = std::move(parse.plainText);
   auto* components = new engine::ObjectArray();
-  for (MarkupComponent& c : parse.components) {
-    // The parse is dropped afterwards: its names and attributes move into the components.
+  for (const MarkupComponent& c : parse.components) {
+    // The parse is dropped afterwards: its attributes move into the components.
     auto* component = new RTComponent();
-    component->m_strTag = std::move(c.tag);
-    component->m_vecAttributes = std::move(c.attributes);
+    component->m_strTag.assign(parse.tagOf(c));
+    const auto first = parse.attributes.begin() + std::ptrdiff_t(c.firstAttribute);
+    component->m_vecAttributes.assign(std::make_move_iterator(first),
+                                      std::make_move_iterator(first + std::ptrdiff_t(c.attributeCount)));
     component->m_tRange = c.range;
     components->addObject(component);
     component->release();

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string_view>
 #include <tuple>
 
@@ -13,10 +12,8 @@ namespace Engine {
 
 namespace {
 
-bool startsWith(std::string_view s, const char* prefix, size_t n) { return s.size() >= n && std::memcmp(s.data(), prefix, n) == 0; }
-
 // The next run of bytes other than `delimiter` at or after `i` (empty at the end); `i` moves past it.
-std::string_view nextWord(std::string_view s, char delimiter, size_t& i) {
+inline std::string_view nextWord(std::string_view s, char delimiter, size_t& i) {
   while (i < s.size() && s[i] == delimiter) ++i;
   const size_t start = i;
   while (i < s.size() && s[i] != delimiter) ++i;
@@ -59,18 +56,83 @@ bool hasMarkup(const std::string& text) {
 
 namespace {
 
-bool sameName(const std::string& a, std::string_view b) {
-  return a.size() == b.size() && (b.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), b.size()) == 0));
+// The byte order words are read in, for finding the first matching byte of a word.
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+uint64_t loadWord(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
 }
 
-// The first ">" in [from, end), or null. Tags are short: their first bytes are looked at one by
-// one before the rest is searched as a whole.
-const char* closerAfter(const char* from, const char* end) {
-  const char* const near = from + std::min<size_t>(16, size_t(end - from));
-  for (const char* p = from; p < near; ++p) {
-    if (*p == '>') return p;
+// The offset of the first byte of `w` that is zero, or 8.
+inline size_t firstZeroByte(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  // Exact for the first zero byte; bytes after it may be flagged wrongly, which does not matter.
+  const uint64_t flags = (w - kOnes) & ~w & kHighs;
+  if (flags == 0) return 8;
+  return kLittleEndian ? size_t(__builtin_ctzll(flags)) / 8 : size_t(__builtin_clzll(flags)) / 8;
+}
+
+// The first `c` in [from, end), or null. Text between tags and the tags themselves are mostly
+// short: their first 32 bytes are looked at a word at a time before the rest is searched as a
+// whole.
+inline const char* findByte(const char* from, const char* end, char c) {
+  const uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(c);
+  const size_t left = size_t(end - from);
+  const char* const wordsEnd = from + (std::min<size_t>(left, 32) & ~size_t(7));
+  const char* p = from;
+  for (; p < wordsEnd; p += 8) {
+    const size_t at = firstZeroByte(loadWord(p) ^ pattern);
+    if (at < 8) return p + at;
   }
-  return near < end ? static_cast<const char*>(std::memchr(near, '>', size_t(end - near))) : nullptr;
+  if (left > 32) return static_cast<const char*>(std::memchr(p, c, size_t(end - p)));
+  for (; p < end; ++p) {
+    if (*p == c) return p;
+  }
+  return nullptr;
+}
+
+inline bool sameBytes(const char* a, const char* b, size_t n) {
+  if (n > 16) return std::memcmp(a, b, n) == 0;
+  for (size_t k = 0; k < n; ++k) {
+    if (a[k] != b[k]) return false;
+  }
+  return true;
+}
+
+inline bool sameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && sameBytes(a.data(), b.data(), b.size());
+}
+
+// A hash of a tag name: names are short, so they are read as one or two words.
+inline uint32_t hashOfName(std::string_view name) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  const char* p = name.data();
+  size_t n = name.size();
+  uint64_t h = n * kMul;
+  for (; n > 8; p += 8, n -= 8) {
+    h = (h ^ loadWord(p)) * kMul;
+    h ^= h >> 29;
+  }
+  uint64_t tail = 0;
+  if (n >= 4) {
+    uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    tail = first | uint64_t(last) << 32;
+  } else if (n > 0) {
+    tail = uint64_t(static_cast<unsigned char>(p[0])) | uint64_t(static_cast<unsigned char>(p[n / 2])) << 8 |
+           uint64_t(static_cast<unsigned char>(p[n - 1])) << 16;
+  }
+  // The low bits pick the table slot: every input bit has to reach them.
+  h ^= tail;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return static_cast<uint32_t>(h);
 }
 
 // The newest component of each tag name, found by its name in constant time. A text of a few
@@ -86,8 +148,7 @@ class NewestByName {
  public:
   static constexpr size_t kNone = ~size_t(0);
   // `textBytes`: the size of the text, which bounds the number of tags.
-  NewestByName(const std::vector<MarkupComponent>& components, size_t textBytes)
-      : m_components(components), m_uTextBytes(textBytes) {}
+  NewestByName(const MarkupParse& parse, size_t textBytes) : m_parse(parse), m_uTextBytes(textBytes) {}
   ~NewestByName() {
     if (m_pSlots == nullptr) return;
     if (m_pSlots->size() > kKeptSlots) std::vector<Slot>(kFirstSlots).swap(*m_pSlots);
@@ -99,29 +160,38 @@ class NewestByName {
   size_t find(std::string_view name) const {
     if (m_pSlots == nullptr) {
       for (size_t k = 0; k < m_nFew; ++k) {
-        if (sameName(m_components[m_few[k]].tag, name)) return m_few[k];
+        if (sameName(nameOf(m_few[k]), name)) return m_few[k];
       }
       return kNone;
     }
     const std::vector<Slot>& slots = *m_pSlots;
-    const uint32_t hash = hashOf(name);
+    const uint32_t hash = hashOfName(name);
     const size_t mask = m_size - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots[i];
       if (slot.index == 0) return kNone;
-      if (slot.hash == hash && sameName(m_components[slot.index - 1].tag, name)) return slot.index - 1;
+      if (slot.hash == hash && sameName(nameOf(slot.index - 1), name)) return slot.index - 1;
     }
+  }
+  // The name of component `index` (the names are written past their end while the parse goes on).
+  std::string_view nameOf(size_t index) const {
+    const MarkupComponent& c = m_parse.components[index];
+    return std::string_view(m_parse.names.data() + c.tagAt, c.tagSize);
+  }
+  // Starts bringing in the table's slot for a name of this hash, for a `setNewest` soon after.
+  void prepare(uint32_t hash) const {
+    if (m_pSlots != nullptr) __builtin_prefetch(m_pSlots->data() + (hash & (m_size - 1)), 1);
   }
   // Whether a newer component of its name has been made since component `index`.
   bool isSuperseded(size_t index) const {
     return index / 64 < m_superseded.size() && (m_superseded[index / 64] >> (index % 64) & 1) != 0;
   }
-  // Makes component `index` the newest of its name.
-  void setNewest(size_t index) {
+  // Makes component `index`, whose name has `hash`, the newest of its name.
+  void setNewest(size_t index, uint32_t hash) {
     if (m_pSlots == nullptr) {
-      const std::string& name = m_components[index].tag;
+      const std::string_view name = nameOf(index);
       for (size_t k = 0; k < m_nFew; ++k) {
-        if (sameName(m_components[m_few[k]].tag, name)) {
+        if (sameName(nameOf(m_few[k]), name)) {
           markSuperseded(m_few[k]);
           m_few[k] = static_cast<uint32_t>(index);
           return;
@@ -133,7 +203,7 @@ class NewestByName {
       }
       useTable();
     }
-    insert(index);
+    insert(index, hash);
   }
 
  private:
@@ -149,9 +219,8 @@ class NewestByName {
     static thread_local Storage s;
     return s;
   }
-  static uint32_t hashOf(std::string_view name) {
-    return static_cast<uint32_t>(std::hash<std::string_view>()(name));
-  }
+  // Empties `count` slots (all bytes zero) as one block.
+  static void clear(Slot* slots, size_t count) { std::memset(static_cast<void*>(slots), 0, count * sizeof(Slot)); }
   void markSuperseded(size_t index) {
     if (index / 64 >= m_superseded.size()) m_superseded.resize(index / 64 + 1, 0);
     m_superseded[index / 64] |= uint64_t(1) << (index % 64);
@@ -163,20 +232,19 @@ class NewestByName {
     m_pScratch = &st.scratch;
     if (m_pSlots->size() < kFirstSlots) m_pSlots->resize(kFirstSlots);
     while (m_size < m_pSlots->size() && m_size * 4 < m_uTextBytes) m_size *= 2;
-    std::fill(m_pSlots->begin(), m_pSlots->begin() + std::ptrdiff_t(m_size), Slot());
-    for (size_t k = 0; k < m_nFew; ++k) insert(m_few[k]);
+    clear(m_pSlots->data(), m_size);
+    for (size_t k = 0; k < m_nFew; ++k) insert(m_few[k], hashOfName(nameOf(m_few[k])));
   }
-  void insert(size_t index) {
+  void insert(size_t index, uint32_t hash) {
     if ((m_used + 1) * 2 > m_size) grow();
     std::vector<Slot>& slots = *m_pSlots;
-    const std::string& name = m_components[index].tag;
-    const uint32_t hash = hashOf(name);
+    const std::string_view name = nameOf(index);
     const size_t mask = m_size - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = slots[i];
       if (slot.index == 0) {
         ++m_used;
-      } else if (slot.hash != hash || !sameName(m_components[slot.index - 1].tag, name)) {
+      } else if (slot.hash != hash || !sameName(nameOf(slot.index - 1), name)) {
         continue;
       } else {
         markSuperseded(slot.index - 1);
@@ -191,7 +259,7 @@ class NewestByName {
     m_pScratch->assign(slots.begin(), slots.begin() + std::ptrdiff_t(m_size));
     m_size *= 2;
     if (slots.size() < m_size) slots.resize(m_size);
-    std::fill(slots.begin(), slots.begin() + std::ptrdiff_t(m_size), Slot());
+    clear(slots.data(), m_size);
     const size_t mask = m_size - 1;
     for (const Slot& slot : *m_pScratch) {
       if (slot.index == 0) continue;
@@ -201,7 +269,7 @@ class NewestByName {
     }
   }
 
-  const std::vector<MarkupComponent>& m_components;
+  const MarkupParse& m_parse;
   size_t m_uTextBytes;
   uint32_t m_few[kFew] = {};
   size_t m_nFew = 0;
@@ -212,36 +280,73 @@ class NewestByName {
   size_t m_used = 0;
 };
 
+// A text written at its end, into a buffer made large enough up front for most texts (the plain
+// text: the text's size, which only paragraphs longer than their tags go past), so that short
+// pieces go in as one copy of a fixed size each. The text is cut to what was written at the end.
+class ByteWriter {
+ public:
+  static constexpr size_t kSlack = 16;
+  ByteWriter(std::string& s, size_t expected) : m_s(s) { m_s.resize(expected + kSlack); }
+  ~ByteWriter() { m_s.resize(m_uUsed); }
+  ByteWriter(const ByteWriter&) = delete;
+  ByteWriter& operator=(const ByteWriter&) = delete;
+
+  size_t size() const { return m_uUsed; }
+  // Appends [from, from + n); `readable` bytes may be read from `from` on (at least n).
+  void append(const char* from, size_t n, size_t readable) {
+    if (m_uUsed + std::max(n, kSlack) > m_s.size()) grow(n);
+    char* to = &m_s[m_uUsed];
+    if (n <= kSlack && readable >= kSlack) {
+      // The bytes past `n` are written over by what comes next, or cut at the end.
+      std::memcpy(to, from, kSlack);
+    } else {
+      std::memcpy(to, from, n);
+    }
+    m_uUsed += n;
+  }
+  void append(char c) {
+    if (m_uUsed + 1 > m_s.size()) grow(1);
+    m_s[m_uUsed++] = c;
+  }
+  void append(const std::string& s) { append(s.data(), s.size(), s.size()); }
+
+ private:
+  void grow(size_t n) { m_s.resize(std::max(m_s.size() * 2, m_uUsed + std::max(n, kSlack))); }
+  std::string& m_s;
+  size_t m_uUsed = 0;
+};
+
 // The parse of a text without "<br>"; false (and `out` unfinished) as soon as one turns up.
 // Tags are removed as they are met, so everything before the current place is final plain text:
 // the text is copied piece by piece instead of being cut in place.
 bool parseWithoutLineBreakTags(std::string_view in, const std::string& paragraph, MarkupParse& out) {
-  std::string& plain = out.plainText;
-  NewestByName newestByName(out.components, in.size());
+  ByteWriter plain(out.plainText, in.size());
+  // Names are short: a quarter of the text is room for most.
+  ByteWriter names(out.names, in.size() / 4);
+  NewestByName newestByName(out, in.size());
   std::vector<uint32_t> open;  // components opened and not yet closed by the quick path, in order
   std::string withEntities;
   const char* const base = in.data();
-  const size_t n = in.size();
-  size_t i = 0;
-  while (i < n) {
+  const char* const end = base + in.size();
+  const char* p = base;
+  while (p < end) {
     // A "<br>" can only stand where a tag ends: any "<" is followed by the first ">" after it.
-    const auto* ltAt = static_cast<const char*>(std::memchr(base + i, '<', n - i));
-    const auto* gtAt = ltAt ? closerAfter(ltAt + 1, base + n) : nullptr;
+    const char* const ltAt = findByte(p, end, '<');
+    const char* const gtAt = ltAt ? findByte(ltAt + 1, end, '>') : nullptr;
     if (gtAt == nullptr) {
-      plain.append(base + i, n - i);
+      plain.append(p, size_t(end - p), size_t(end - p));
       break;
     }
     if (gtAt - ltAt >= 3 && gtAt[-3] == '<' && gtAt[-2] == 'b' && gtAt[-1] == 'r') return false;
-    const size_t lt = size_t(ltAt - base), gt = size_t(gtAt - base);
-    plain.append(base + i, lt - i);
-    std::string_view tag = in.substr(lt, gt - lt + 1);
-    i = gt + 1;
+    plain.append(p, size_t(ltAt - p), size_t(end - p));
+    std::string_view tag(ltAt, size_t(gtAt - ltAt) + 1);
+    p = gtAt + 1;
     const int32_t position = static_cast<int32_t>(plain.size());
-    const bool picture = startsWith(tag, "<img", 4);
+    const bool picture = tag.size() >= 4 && tag[1] == 'i' && tag[2] == 'm' && tag[3] == 'g';
     if (tag[1] == 'p') {
-      plain += paragraph;
+      plain.append(paragraph);
     } else if (picture) {
-      plain += ' ';
+      plain.append(' ');
     }
 
     if (!picture && tag[1] == '/') {
@@ -249,7 +354,7 @@ bool parseWithoutLineBreakTags(std::string_view in, const std::string& paragraph
       // Most markup closes what it opened last: when the latest component still open has the
       // name and none newer has, it is the newest of its name, with no look-up.
       size_t index = NewestByName::kNone;
-      if (!open.empty() && !newestByName.isSuperseded(open.back()) && sameName(out.components[open.back()].tag, name)) {
+      if (!open.empty() && !newestByName.isSuperseded(open.back()) && sameName(newestByName.nameOf(open.back()), name)) {
         index = open.back();
         open.pop_back();
       } else {
@@ -262,26 +367,33 @@ bool parseWithoutLineBreakTags(std::string_view in, const std::string& paragraph
       continue;
     }
     // "&lt;" and "&gt;" inside the tag stand for the brackets.
+    const char* tagSourceEnd = end;  // the tag's bytes may be read up to here
     if (std::memchr(tag.data(), '&', tag.size()) != nullptr) {
       withEntities.assign(tag);
       StringExt::StringReplace(withEntities, "&lt;", "<");
       StringExt::StringReplace(withEntities, "&gt;", ">");
       tag = withEntities;
+      tagSourceEnd = withEntities.data() + withEntities.size();
     }
     // A picture tag loses its last two bytes (its "/>"), any other tag its ">".
     const std::string_view inner = picture ? tag.substr(1, tag.size() - 3) : tag.substr(1, tag.size() - 2);
     size_t at = 0;
     const std::string_view name = nextWord(inner, ' ', at);
     if (name.empty()) continue;
+    const uint32_t hash = hashOfName(name);
+    newestByName.prepare(hash);
     MarkupComponent& c = out.components.emplace_back();
-    c.tag = std::string(name.data(), name.size());
+    c.tagAt = static_cast<uint32_t>(names.size());
+    c.tagSize = static_cast<uint32_t>(name.size());
+    names.append(name.data(), name.size(), size_t(tagSourceEnd - name.data()));
     c.range = RTRange{position, picture ? 1 : 0};
+    c.firstAttribute = static_cast<uint32_t>(out.attributes.size());
     for (std::string_view word = nextWord(inner, ' ', at); !word.empty(); word = nextWord(inner, ' ', at)) {
-      // Room for two at once: tags mostly have one or two attributes.
-      if (c.attributes.capacity() == 0) c.attributes.reserve(2);
-      readAttribute(word, c.attributes);
+      if (out.attributes.capacity() == 0) out.attributes.reserve(in.size() / 32 + 4);
+      readAttribute(word, out.attributes);
     }
-    newestByName.setNewest(out.components.size() - 1);
+    c.attributeCount = static_cast<uint32_t>(out.attributes.size() - c.firstAttribute);
+    newestByName.setNewest(out.components.size() - 1, hash);
     open.push_back(static_cast<uint32_t>(out.components.size() - 1));
   }
   return true;
@@ -292,15 +404,19 @@ bool parseWithoutLineBreakTags(std::string_view in, const std::string& paragraph
 void parseMarkup(const std::string& text, const std::string& paragraph, MarkupParse& out) {
   out.components.clear();
   out.plainText.clear();
-  out.plainText.reserve(text.size());
-  // Room for a tag every 32 bytes or so before the list has to grow.
-  out.components.reserve(text.size() / 32 + 4);
+  out.names.clear();
+  out.attributes.clear();
+  // Room for a tag every 16 bytes or so before the list has to grow (a component is small); the
+  // attributes get room for one every 32 bytes when the first one turns up.
+  out.components.reserve(text.size() / 16 + 4);
   if (parseWithoutLineBreakTags(text, paragraph, out)) return;
   // "<br>" -> "\n" first. The "\n" cannot join bytes into a new "<br>", so one pass finds them all.
   std::string source = text;
   StringExt::StringReplace(source, "<br>", "\n");
   out.components.clear();
   out.plainText.clear();
+  out.names.clear();
+  out.attributes.clear();
   parseWithoutLineBreakTags(source, paragraph, out);
 }
 

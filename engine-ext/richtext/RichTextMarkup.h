@@ -14,7 +14,10 @@
 
 #include "engine-ext/richtext/RTRange.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,15 +25,34 @@ namespace Engine {
 
 using RTAttributes = std::vector<std::pair<std::string, std::string>>;
 
+// A component of a parse: its name and attributes are kept by the parse, all components' one after
+// another (read them through MarkupParse::tagOf and attributesOf).
 struct MarkupComponent {
-  std::string tag;
-  RTAttributes attributes;
+  uint32_t tagAt = 0, tagSize = 0;  // bytes of MarkupParse::names
+  uint32_t firstAttribute = 0, attributeCount = 0;  // entries of MarkupParse::attributes
   RTRange range;
+};
+
+// Some consecutive attributes of a parse.
+struct MarkupAttributes {
+  const RTAttributes::value_type* first = nullptr;
+  size_t count = 0;
+  const RTAttributes::value_type* begin() const { return first; }
+  const RTAttributes::value_type* end() const { return first + count; }
+  size_t size() const { return count; }
+  const RTAttributes::value_type& operator[](size_t i) const { return first[i]; }
 };
 
 struct MarkupParse {
   std::string plainText;
   std::vector<MarkupComponent> components;  // in the order their opening tags stand
+  std::string names;                        // the components' names
+  RTAttributes attributes;                  // the components' attributes
+
+  std::string_view tagOf(const MarkupComponent& c) const { return std::string_view(names).substr(c.tagAt, c.tagSize); }
+  MarkupAttributes attributesOf(const MarkupComponent& c) const {
+    return MarkupAttributes{attributes.data() + c.firstAttribute, c.attributeCount};
+  }
 };
 
 // Parses `text`; `paragraph` is what a "<p" tag leaves ("\n" for labels). `out` is replaced.

@@ -27,10 +27,11 @@ std::string describe(const MarkupParse& p) {
   std::string s;
   for (const auto& c : p.components) {
     if (!s.empty()) s += ' ';
-    s += c.tag + "@" + std::to_string(c.range.location) + "+" + std::to_string(c.range.length) + "{";
-    for (size_t i = 0; i < c.attributes.size(); ++i) {
+    s += std::string(p.tagOf(c)) + "@" + std::to_string(c.range.location) + "+" + std::to_string(c.range.length) + "{";
+    const Engine::MarkupAttributes attributes = p.attributesOf(c);
+    for (size_t i = 0; i < attributes.size(); ++i) {
       if (i) s += ',';
-      s += c.attributes[i].first + "=" + c.attributes[i].second;
+      s += attributes[i].first + "=" + attributes[i].second;
     }
     s += "}";
   }
@@ -115,7 +116,7 @@ TEST(MarkupTest, ClosingTagsFindTheNewestOfTheirNameAmongManyNames) {
   Engine::parseMarkup(text, "\n", p);
   ASSERT_EQ(p.components.size(), names.size());
   for (size_t k = 0; k < names.size(); ++k) {
-    ASSERT_EQ(p.components[k].tag, names[k]) << k;
+    ASSERT_EQ(p.tagOf(p.components[k]), names[k]) << k;
     ASSERT_EQ(p.components[k].range.location, location[k]) << k;
     ASSERT_EQ(p.components[k].range.length, length[k]) << "component " << k << " " << names[k];
   }
