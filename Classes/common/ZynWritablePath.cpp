@@ -66,7 +66,15 @@ bool isReservedName(const std::string& plain) {
   return plain.compare(0, store.size(), store) == 0;  // the store and its side files
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
+int openFresh(const std::string& temp) {
+  return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+}  // namespace
+
+// [SECTION] File helpers ------------------------------------------------------------------------
+
+bool ZynWritablePath::WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
@@ -77,8 +85,7 @@ bool writeAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// Makes a completed rename durable: syncs the folder that holds `path`.
-void syncParentDir(const std::string& path) {
+void ZynWritablePath::SyncParentDir(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -86,12 +93,6 @@ void syncParentDir(const std::string& path) {
   ::fsync(fd);
   ::close(fd);
 }
-
-int openFresh(const std::string& temp) {
-  return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-}
-
-}  // namespace
 
 // [SECTION] Names ------------------------------------------------------------------------------
 
@@ -228,7 +229,7 @@ void ZynWritablePath::Stream::Abandon() {
 
 bool ZynWritablePath::Stream::Append(const char* data, size_t size) {
   if (m_fd < 0 || m_bFailed) return false;
-  if (!writeAll(m_fd, data, size)) {
+  if (!WriteAll(m_fd, data, size)) {
     m_bFailed = true;
     return false;
   }
@@ -260,6 +261,6 @@ bool ZynWritablePath::Stream::Commit(std::string* why) {
     ::unlink(m_strTemp.c_str());
     return refuse(why, "cannot move the file to " + m_strPath + ": " + std::strerror(error));
   }
-  syncParentDir(m_strPath);
+  SyncParentDir(m_strPath);
   return true;
 }

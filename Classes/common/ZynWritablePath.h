@@ -65,6 +65,11 @@ class ZynWritablePath {
   // reason in `why`.
   static bool Store(const std::string& path, const char* data, size_t size, std::string* why = nullptr);
 
+  // write() until every byte is written; false on an error or when nothing more can be written.
+  static bool WriteAll(int fd, const char* data, size_t size);
+  // Makes a completed rename durable: syncs the folder that holds `path`.
+  static void SyncParentDir(const std::string& path);
+
   // Store for bytes that come in pieces (a download written as it arrives): the same fresh
   // temporary, written piece by piece, then synced and renamed over the target by Commit. A
   // stream that fails or goes away without Commit removes its temporary, so the old file (or

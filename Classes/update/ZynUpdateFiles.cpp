@@ -12,32 +12,6 @@
 #include "Classes/common/ZynWritablePath.h"
 #include "engine/base/Log.h"
 
-namespace {
-
-// write() until done; false on an error or when nothing more can be written.
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Makes a completed rename durable: syncs the directory that holds `path`.
-void syncParentDir(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-}  // namespace
-
 //----------------------------------------------------------------------------------------------
 // Names
 //----------------------------------------------------------------------------------------------
@@ -54,7 +28,7 @@ bool ZynUpdateFiles::WriteSynced(const std::string& path, const char* data, size
   // Never through a link put in the file's place.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  bool ok = writeAll(fd, data, size) && ::fsync(fd) == 0;
+  bool ok = ZynWritablePath::WriteAll(fd, data, size) && ::fsync(fd) == 0;
   if (::close(fd) != 0) ok = false;
   if (!ok) ::unlink(path.c_str());
   return ok;
@@ -93,7 +67,7 @@ bool ZynUpdateFiles::DeleteFile(const std::string& path) { return ZynFilePlatfor
 
 bool ZynUpdateFiles::RenameFile(const std::string& from, const std::string& to) {
   if (!ZynFilePlatform::RenameFileDo(from.c_str(), to.c_str())) return false;
-  syncParentDir(to);
+  ZynWritablePath::SyncParentDir(to);
   return true;
 }
 

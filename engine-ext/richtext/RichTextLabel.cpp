@@ -251,12 +251,7 @@ void RichTextLabel::render() {
     fail();
     return;
   }
-  sprite->setAnchorPoint(engine::Vec2(0, 0));
-  sprite->setBlendFunc(engine::BlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA});
-  if (m_pSprite) removeChild(m_pSprite, true);
-  m_pSprite = sprite;
-  addChild(sprite);
-  setContentSize(sprite->getContentSize());
+  showPicture(sprite);
   finish();
 }
 
@@ -283,7 +278,10 @@ void RichTextLabel::showEmptyPicture() {
   }
   engine::Sprite* sprite = engine::Sprite::createWithTexture(texture);
   texture->release();
-  if (sprite == nullptr) return;
+  if (sprite != nullptr) showPicture(sprite);
+}
+
+void RichTextLabel::showPicture(engine::Sprite* sprite) {
   sprite->setAnchorPoint(engine::Vec2(0, 0));
   sprite->setBlendFunc(engine::BlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA});
   if (m_pSprite) removeChild(m_pSprite, true);

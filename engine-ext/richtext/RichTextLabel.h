@@ -175,6 +175,8 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
   // A picture of one clear pixel in place of the rendering (a label whose first rendering cannot
   // be made still has a picture).
   void showEmptyPicture();
+  // Shows `sprite` (premultiplied) as the label's picture in place of the previous one.
+  void showPicture(engine::Sprite* sprite);
   struct GlyphKey {
     uint32_t font = 0;  // index in m_vecGlyphFonts
     float pixels = 0;

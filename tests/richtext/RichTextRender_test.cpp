@@ -367,22 +367,28 @@ class RichTextScriptTest : public testsupport::ScriptFixture {
     Director::getInstance()->getTouchDispatcher()->handleTouchesBegin(1, &id, &x, &y);
     Director::getInstance()->getTouchDispatcher()->handleTouchesEnd(1, &id, &x, &y);
   }
+  // A script's text label of `textSource` (script source) on the scene, whose delegate pushes
+  // `recorded` (a script expression of l and url) to the global array "got" at each link tap;
+  // drawn once. Null when the script fails.
+  TextLabel* scriptLabelRecordingTaps(const std::string& textSource, const std::string& recorded) {
+    if (value("var label = engine.TextLabel.create(" + textSource + ", 'DejaVu Sans', 20);"
+              "label.setAnchorPoint(0, 0); label.setPosition(10, 10);"
+              "engine.Director.getInstance().getRunningScene().addChild(label);"
+              "var got = [];"
+              "label.setDelegate({rtLabelDidSelectLinkWithURL: function (l, url) {"
+              "  got.push(" + recorded + "); }}); 'ok'") != "ok")
+      return nullptr;
+    m_gl.drawFrames(1);
+    JS::RootedObject g(cx(), global());
+    JS::RootedValue v(cx());
+    if (!JS_GetProperty(cx(), g, "label", &v) || !v.isObject()) return nullptr;
+    return engine::jsb::nativeAs<TextLabel>(&v.toObject());
+  }
   testsupport::GlHarness m_gl;
 };
 
 TEST_F(RichTextScriptTest, ALinkTapReachesTheScriptDelegate) {
-  ASSERT_EQ(value("var label = engine.TextLabel.create('<a href=\"http://x\">go</a>', 'DejaVu Sans', 20);"
-                  "label.setAnchorPoint(0, 0); label.setPosition(10, 10);"
-                  "engine.Director.getInstance().getRunningScene().addChild(label);"
-                  "var got = [];"
-                  "label.setDelegate({rtLabelDidSelectLinkWithURL: function (l, url) {"
-                  "  got.push(url + ' ' + (l === label)); }}); 'ok'"),
-            "ok");
-  m_gl.drawFrames(1);
-  JS::RootedObject g(cx(), global());
-  JS::RootedValue v(cx());
-  ASSERT_TRUE(JS_GetProperty(cx(), g, "label", &v));
-  auto* label = engine::jsb::nativeAs<TextLabel>(&v.toObject());
+  TextLabel* label = scriptLabelRecordingTaps("'<a href=\"http://x\">go</a>'", "url + ' ' + (l === label)");
   ASSERT_NE(label, nullptr);
   tapItem(label);
   EXPECT_EQ(value("got.join('|')"), "http://x true");
@@ -444,7 +450,9 @@ TEST_F(RichTextScriptTest, ACellDrawsItsCharacterOrOneReplacementMarkAsScriptStr
     EXPECT_EQ(!hasMark, q.wellFormed) << "the binding layer's reading";
     EXPECT_EQ(engine::jsb::utf8CharacterLength(q.bytes.data(), q.bytes.size()) == q.bytes.size(), q.wellFormed);
     // The cell split takes the lead byte's length, so each of these is one cell.
-    if (!q.wellFormed) EXPECT_EQ(widthOf(q.bytes), oneMark) << "one mark, drawn once";
+    if (!q.wellFormed) {
+      EXPECT_EQ(widthOf(q.bytes), oneMark) << "one mark, drawn once";
+    }
   }
   endFrame();
 }
@@ -461,18 +469,7 @@ void PrintTo(const LinkTextCase& c, std::ostream* os) { *os << c.name; }
 class RichTextLinkTextTest : public RichTextScriptTest, public ::testing::WithParamInterface<LinkTextCase> {};
 
 TEST_P(RichTextLinkTextTest, TheDelegateReceivesTheExactAddress) {
-  ASSERT_EQ(value(std::string("var label = engine.TextLabel.create(") + GetParam().markup + ", 'DejaVu Sans', 20);"
-                  "label.setAnchorPoint(0, 0); label.setPosition(10, 10);"
-                  "engine.Director.getInstance().getRunningScene().addChild(label);"
-                  "var got = [];"
-                  "label.setDelegate({rtLabelDidSelectLinkWithURL: function (l, url) {"
-                  "  got.push(typeof url + ':' + escape(url)); }}); 'ok'"),
-            "ok");
-  m_gl.drawFrames(1);
-  JS::RootedObject g(cx(), global());
-  JS::RootedValue v(cx());
-  ASSERT_TRUE(JS_GetProperty(cx(), g, "label", &v));
-  auto* label = engine::jsb::nativeAs<TextLabel>(&v.toObject());
+  TextLabel* label = scriptLabelRecordingTaps(GetParam().markup, "typeof url + ':' + escape(url)");
   ASSERT_NE(label, nullptr);
   tapItem(label);
   EXPECT_EQ(value("got.join('|')"), std::string("string:") + GetParam().escaped);

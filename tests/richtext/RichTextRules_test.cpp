@@ -103,7 +103,9 @@ TEST_P(RichTextLineCount, DrawsAsManyLinesAsTheLineAttributeSays) {
   const int first = rows.empty() ? 0 : *rows.begin();
   for (int i = 0; i < GetParam().lines; ++i) expected.insert(first + 2 * i);
   EXPECT_EQ(rows, expected);
-  if (!rows.empty()) EXPECT_NEAR(first, 10.5, 0.5);
+  if (!rows.empty()) {
+    EXPECT_NEAR(first, 10.5, 0.5);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
