@@ -4,6 +4,7 @@
 
 #include "engine-ext/richtext/RTRange.h"
 #include "engine-ext/richtext/RichTextMarkup.h"
+#include "engine/base/BlockRecycler.h"
 #include "engine/base/Ref.h"
 
 #include <string>
@@ -12,6 +13,10 @@ namespace Engine {
 
 class RTComponent : public engine::Ref {
  public:
+  // A label makes one a tag each time its text is set and drops the previous ones: their blocks
+  // are recycled.
+  ENGINE_RECYCLED_BLOCKS(RTComponent, 1024)
+
   // Autoreleased. An absent tag is the empty text.
   static RTComponent* componentWithTag(const char* tag, const RTRange& range, const RTAttributes& attributes);
   bool initWithTag(const char* tag, const RTRange& range, const RTAttributes& attributes);

@@ -22,13 +22,15 @@ using engine::TextVAlignment;
 
 using rich_text_detail::contentScale;
 
+float RichTextLabel::scaleNow() const { return m_bRendering ? m_fRenderScale : contentScale(); }
+
 engine::Sprite* RichTextLabel::textSprite(const std::string& text, const std::string& fontName, float fontSize,
                                           const Color3B& color, int32_t* glyphSprite) {
   if (glyphSprite) *glyphSprite = -1;
   // A line break has no picture: an empty sprite, given the line's height by the callers.
   if (text.size() == 1 && text[0] == '\n') return engine::Sprite::create();
   const std::string& shown = text;
-  const float pixels = fontSize * contentScale();
+  const float pixels = fontSize * scaleNow();
   if (!m_bRendering || shown.size() >= sizeof(GlyphKey::character)) {
     auto* texture = new engine::Texture();
     if (!texture->initWithString(shown, fontName, pixels, Size::ZERO, TextHAlignment::LEFT, TextVAlignment::TOP)) {
@@ -117,7 +119,7 @@ engine::Sprite* RichTextLabel::textSprite(const std::string& text, const std::st
 engine::Sprite* RichTextLabel::makeGlyphSprite(size_t index, const Color3B& color, int32_t* glyphSprite) {
   engine::Sprite* sprite = engine::Sprite::create();
   if (sprite == nullptr) return nullptr;
-  const float scale = contentScale();
+  const float scale = scaleNow();
   const engine::TextBitmap& bitmap = m_vecGlyphs[index].bitmap;
   sprite->setContentSize(Size(static_cast<float>(bitmap.width) / scale, static_cast<float>(bitmap.height) / scale));
   // A new sprite is white already.
@@ -146,11 +148,14 @@ void RichTextLabel::findInk(GlyphPicture& g) {
 
 bool RichTextLabel::drawGlyphsInView(engine::ObjectArray* cells, float pointsWide, float pointsHigh) {
   size_t bytes = 0;
+  size_t undrawn = 0;  // once every picture is drawn, the remaining cells have nothing to add
   for (const GlyphPicture& g : m_vecGlyphs) {
     if (g.rendered) bytes += g.bitmap.pixels.size();
+    else ++undrawn;
   }
   const int maxSize = engine::gl::getMaxTextureSize();
   for (engine::Ref* r : *cells) {
+    if (undrawn == 0) break;
     auto* cell = static_cast<RTMutableAttributedCell*>(r);
     const int32_t k = cell->m_nGlyphSprite;
     engine::Node* node = cell->m_pNode;
@@ -179,10 +184,12 @@ bool RichTextLabel::drawGlyphsInView(engine::ObjectArray* cells, float pointsWid
       engine::log("RichTextLabel: cannot render a character (%s)", error.empty() ? "size changed" : error.c_str());
       g.rendered = true;
       g.blank = true;
+      --undrawn;
       continue;
     }
     g.bitmap = std::move(bitmap);
     g.rendered = true;
+    --undrawn;
     bytes += g.bitmap.pixels.size();
     findInk(g);
   }

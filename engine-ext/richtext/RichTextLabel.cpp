@@ -130,6 +130,7 @@ void RichTextLabel::render() {
     return;
   }
   auto* cells = new engine::ObjectArray();
+  m_fRenderScale = contentScale();
   m_bRendering = true;
   m_pLastFontName = nullptr;
   m_tFontStyle.attributes = nullptr;

@@ -233,6 +233,9 @@ class RichTextLabel : public engine::Layer, public engine::MarkupLabel {
   std::vector<GlyphPicture> m_vecGlyphs;
   std::vector<std::pair<engine::Sprite*, size_t>> m_vecGlyphSprites;  // owned by the cells
   bool m_bRendering = false;
+  // The content scale, read once when a rendering starts (its every cell uses it).
+  float m_fRenderScale = 1.0f;
+  float scaleNow() const;
 };
 
 }  // namespace Engine

@@ -26,6 +26,7 @@ void RichTextLabel::extractTextStyle(const std::string& text) {
   parseMarkup(text, m_strParagraph, parse);
   m_strPlainText = std::move(parse.plainText);
   auto* components = new engine::ObjectArray();
+  components->reserve(parse.components.size());
   for (const MarkupComponent& c : parse.components) {
     // The parse is dropped afterwards: its attributes move into the components.
     auto* component = new RTComponent();
@@ -76,12 +77,53 @@ void RichTextLabel::initMutableAttributedString(engine::ObjectArray* cells) {
     pos += length;
   }
   if (m_pComponents == nullptr || made.empty()) return;
+  const size_t cellCount = made.size();
+  const engine::ObjectArray& components = *m_pComponents;
+  // The cells follow each other in the text: those inside a component are one run of them.
+  auto runOf = [&made](const RTRange& cr) {
+    const int64_t end = int64_t(cr.location) + cr.length;
+    auto first = std::lower_bound(made.begin(), made.end(), cr.location,
+                                  [](const RTMutableAttributedCell* cell, int32_t location) {
+                                    return cell->m_tRange.location < location;
+                                  });
+    auto last = std::upper_bound(first, made.end(), end, [](int64_t e, const RTMutableAttributedCell* cell) {
+      return e < int64_t(cell->m_tRange.location) + cell->m_tRange.length;
+    });
+    return std::pair<uint32_t, uint32_t>(static_cast<uint32_t>(first - made.begin()),
+                                         static_cast<uint32_t>(last - made.begin()));
+  };
+  std::vector<uint8_t> held(cellCount, 0);
+  // Text nests its components a few deep: every cell takes all that cover it, in the order of the
+  // component list. As soon as one cell turns out to be covered by more than
+  // kMaxComponentsPerCell, that is undone and the bounded way below is taken (the work until then
+  // is bounded by the cells times the bound as well).
+  bool deep = false;
+  for (engine::Ref* r : components) {
+    auto* component = static_cast<RTComponent*>(r);
+    if (component->m_tRange.length <= 0) continue;
+    const auto [first, last] = runOf(component->m_tRange);
+    for (uint32_t i = first; i < last && !deep; ++i) {
+      if (held[i] == kMaxComponentsPerCell) {
+        deep = true;
+      } else {
+        ++held[i];
+        made[i]->addComponent(component);
+      }
+    }
+    if (deep) break;
+  }
+  if (!deep) return;
+  for (RTMutableAttributedCell* cell : made) {
+    if (cell->m_pComponents == nullptr) continue;
+    cell->m_pComponents->release();
+    cell->m_pComponents = nullptr;
+  }
+  std::fill(held.begin(), held.end(), uint8_t(0));
   // Each cell gets the newest (innermost) kMaxComponentsPerCell of the components covering it, in
   // the order of the component list; outer ones past that are dropped for that cell. The
   // components are gone through from the newest, and cells that are full already are skipped
   // through "next cell not yet full" links (followed and shortened as in a disjoint-set forest),
   // so the work is bounded by the cells times the bound, however deep the nesting.
-  const size_t cellCount = made.size();
   std::vector<uint32_t> nextOpen(cellCount + 1);
   for (size_t i = 0; i <= cellCount; ++i) nextOpen[i] = static_cast<uint32_t>(i);
   auto openFrom = [&nextOpen](uint32_t i) {
@@ -91,24 +133,12 @@ void RichTextLabel::initMutableAttributedString(engine::ObjectArray* cells) {
     }
     return i;
   };
-  std::vector<uint8_t> held(cellCount, 0);
   std::vector<std::pair<uint32_t, RTComponent*>> given;  // (cell, component), newest components first
-  const engine::ObjectArray& components = *m_pComponents;
   for (size_t k = components.count(); k-- > 0;) {
     auto* component = static_cast<RTComponent*>(components.objectAtIndex(k));
-    const RTRange& cr = component->m_tRange;
-    if (cr.length <= 0) continue;
-    const int64_t end = int64_t(cr.location) + cr.length;
-    // The cells follow each other in the text: those inside the component are one run of them.
-    auto first = std::lower_bound(made.begin(), made.end(), cr.location,
-                                  [](const RTMutableAttributedCell* cell, int32_t location) {
-                                    return cell->m_tRange.location < location;
-                                  });
-    auto last = std::upper_bound(first, made.end(), end, [](int64_t e, const RTMutableAttributedCell* cell) {
-      return e < int64_t(cell->m_tRange.location) + cell->m_tRange.length;
-    });
-    const auto lastIndex = static_cast<uint32_t>(last - made.begin());
-    for (uint32_t i = openFrom(static_cast<uint32_t>(first - made.begin())); i < lastIndex; i = openFrom(i + 1)) {
+    if (component->m_tRange.length <= 0) continue;
+    const auto [first, lastIndex] = runOf(component->m_tRange);
+    for (uint32_t i = openFrom(first); i < lastIndex; i = openFrom(i + 1)) {
       given.emplace_back(i, component);
       if (++held[i] == kMaxComponentsPerCell) nextOpen[i] = i + 1;
     }
