@@ -246,6 +246,35 @@ TEST_F(RichTextCells, ACellHoldsTheInnermostSixtyFourComponents) {
   EXPECT_EQ(cellsOf(text), "a@0+1: b@1+1:" + inner + " c@2+1:u");
 }
 
+// The bound at its edge and a cell past it among cells that are not: exactly 64 covering a cell
+// all count, one more drops the outermost, and the cells before and after the deep one keep their
+// own components once (each in the order of the opening tags).
+TEST_F(RichTextCells, TheBoundHoldsAtItsEdgeAndBesideOtherCells) {
+  auto nested = [](int depth, const std::string& inside) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += "<t" + std::to_string(i) + ">";
+    s += inside;
+    for (int i = depth - 1; i >= 0; --i) s += "</t" + std::to_string(i) + ">";
+    return s;
+  };
+  auto names = [](int from, int to) {
+    std::string s;
+    for (int i = from; i < to; ++i) s += "t" + std::to_string(i);
+    return s;
+  };
+  const struct {
+    const char* name;
+    std::string text, expect;
+  } cases[] = {
+      {"AtTheBound", nested(64, "b"), "b@0+1:" + names(0, 64)},
+      {"OnePast", nested(65, "b"), "b@0+1:" + names(1, 65)},
+      {"BetweenOtherCells", "<u>a</u>" + nested(65, "b") + "<i>c</i>", "a@0+1:u b@1+1:" + names(1, 65) + " c@2+1:i"},
+      {"InsideAnOuterComponent", "<u>a" + nested(64, "b") + "c</u>",
+       "a@0+1:u b@1+1:" + names(0, 64) + " c@2+1:u"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cellsOf(c.text), c.expect) << c.name;
+}
+
 // 10,000 distinct tags nested over 10,000 characters (each tag opened before its character and
 // all closed at the end, so the n-th character lies inside n tags): the cells take memory in
 // proportion to the characters, not to the characters times the depth.
