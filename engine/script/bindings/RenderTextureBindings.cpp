@@ -51,7 +51,3 @@ void registerRenderTexture(JSContext* cx, JS::HandleObject global) {
 }
 
 }  // namespace engine::jsb
-
-namespace {
-
-}  // namespace
