@@ -26,13 +26,14 @@ bool refuse(std::string* why, std::string reason) {
   return false;
 }
 
-std::vector<std::string> splitComponents(const std::string& plain) {
+// The components of `path` between its '/' separators, empty ones included.
+std::vector<std::string> splitComponents(const std::string& path) {
   std::vector<std::string> parts;
   size_t i = 0;
-  while (i <= plain.size()) {
-    size_t j = plain.find('/', i);
-    if (j == std::string::npos) j = plain.size();
-    parts.push_back(plain.substr(i, j - i));
+  while (i <= path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    parts.push_back(path.substr(i, j - i));
     i = j + 1;
   }
   return parts;
@@ -42,17 +43,12 @@ std::vector<std::string> splitComponents(const std::string& plain) {
 // paths such as "<root>../../Resources/" compare with the writable directory by their text.
 std::string foldedFolder(const std::string& path) {
   std::vector<std::string> parts;
-  size_t i = 0;
-  while (i <= path.size()) {
-    size_t j = path.find('/', i);
-    if (j == std::string::npos) j = path.size();
-    const std::string part = path.substr(i, j - i);
+  for (const std::string& part : splitComponents(path)) {
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
     } else if (!part.empty() && part != ".") {
       parts.push_back(part);
     }
-    i = j + 1;
   }
   std::string folded = "/";
   for (const std::string& part : parts) folded += part + "/";

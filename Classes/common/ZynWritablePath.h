@@ -15,10 +15,10 @@
 //     path may run through one) and no leading folder is an existing non-folder;
 //   - the caller's own refusal (optional) takes neither the name nor any of its leading folders.
 //
-// Store (and Stream, for bytes that come in pieces) writes a file's bytes through a temporary file made afresh (O_CREAT | O_EXCL |
-// O_NOFOLLOW) under a name that holds a backslash, which no name the rule lets through can
-// hold, so a temporary never takes the place of a stored file; a temporary left by a process
-// that was killed is removed when the same file is stored again.
+// Store (and Stream, for bytes that come in pieces) writes a file's bytes through a temporary
+// file made afresh (O_CREAT | O_EXCL | O_NOFOLLOW) under a name that holds a backslash, which no
+// name the rule lets through can hold, so a temporary never takes the place of a stored file; a
+// temporary left by a process that was killed is removed when the same file is stored again.
 //
 // Thread safety: stateless; the callers use it on the GL thread.
 #pragma once

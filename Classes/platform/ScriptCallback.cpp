@@ -1,8 +1,6 @@
 #include "Classes/platform/ScriptCallback.h"
 
-#include "engine/script/ScriptCall.h"
 #include "engine/script/ScriptConversions.h"
-#include "engine/script/ScriptHost.h"
 
 namespace scriptcallback {
 
@@ -26,7 +24,5 @@ Args& Args::value(JS::HandleValue v) {
   (void)values.append(v);
   return *this;
 }
-
-JSContext* context() { return engine::ScriptHost::getInstance()->getGlobalContext(); }
 
 }  // namespace scriptcallback

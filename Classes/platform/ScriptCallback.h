@@ -30,8 +30,6 @@ struct Args {
 template <typename Build>
 bool call(const char* name, Build&& build);
 
-JSContext* context();
-
 template <typename Build>
 bool call(const char* name, Build&& build) {
   return engine::jsb::callGlobalCallback(name, engine::jsb::OnError::Report,

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/common/ZynWritablePath.h"
 #include "Classes/update/MD5.h"
 #include "Classes/update/ZynMd5Map.h"
 #include "Classes/update/ZynUpdateFiles.h"
@@ -68,8 +69,10 @@ class ZynAssetsMgr : public engine::Ref {
 
   // Names of the updater's files and keys.
   static constexpr const char* kPackManifest = "upgrade/add.cfg";
-  static constexpr const char* kDownManifest = "downres.md5";
-  static constexpr const char* kDownManifestBak = "downresbak.md5";
+  // The downloaded-files manifest and its replacement, named where the writable folder's rule
+  // keeps them from being written as other files.
+  static constexpr const char* kDownManifest = ZynWritablePath::kDownManifest;
+  static constexpr const char* kDownManifestBak = ZynWritablePath::kDownManifestBak;
   static constexpr const char* kKeyVersionRes = "versionres";
   static constexpr const char* kKeyVersionC = "versionc";
   static constexpr const char* kKeyUpDirty = "updirty";

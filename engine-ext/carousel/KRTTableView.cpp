@@ -378,7 +378,7 @@ TableViewCell* KRTTableView::cellAtIdx(unsigned int index) const {
 }
 
 int32_t KRTTableView::getSelectCellIdx() const {
-  if (!requireView("getSelectCellIdx")) return m_nSelectedIndex;
+  requireView("getSelectCellIdx");  // the same answer, with the log line of a carousel without its view
   return m_nSelectedIndex;
 }
 
@@ -463,12 +463,9 @@ bool KRTTableView::isGliding() const {
 }
 
 void KRTTableView::stopScrolling() {
-  if (!requireView("stopScrolling")) {
-    stopGlide();
-    return;
-  }
+  const bool hasItsView = requireView("stopScrolling");
   stopGlide();
-  _updataXXXXX();
+  if (hasItsView) _updataXXXXX();
 }
 
 void KRTTableView::scrollViewEnd_callBack() {

@@ -79,9 +79,6 @@ class DelegateOwner {
   // own). Asked when retired objects are destroyed.
   void setStillInstalled(std::function<bool(const void*)> stillInstalled) { m_stillInstalled = std::move(stillInstalled); }
 
-  // Whether a call into the slots runs now.
-  bool isCalling() const { return m_nDepth > 0; }
-
   template <typename T>
   static const void* wholeObject(T* p) {
     return p ? dynamic_cast<const void*>(p) : nullptr;

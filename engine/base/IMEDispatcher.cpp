@@ -17,30 +17,28 @@ IMEDispatcher* IMEDispatcher::sharedDispatcher() {
   return &dispatcher;
 }
 
-bool IMEDispatcher::attach(IMEDelegate* delegate) {
-  if (!delegate) return false;
+bool IMEDispatcher::attach(IMEDelegate* delegate) { return delegate && run({true, delegate}); }
+
+bool IMEDispatcher::detach(IMEDelegate* delegate) { return !delegate || run({false, delegate}); }
+
+bool IMEDispatcher::run(const Request& r) {
   if (m_bRunning) {
-    m_queue.push_back({true, delegate});
-    return m_pAttached == delegate;
+    m_queue.push_back(r);
+  } else {
+    m_bRunning = true;
+    carryOut(r);
+    runQueued();
+    m_bRunning = false;
   }
-  m_bRunning = true;
-  attachNow(delegate);
-  runQueued();
-  m_bRunning = false;
-  return m_pAttached == delegate;
+  // Attached or not, as asked: the state now (after the queue, for the outermost request).
+  return (m_pAttached == r.delegate) == r.attach;
 }
 
-bool IMEDispatcher::detach(IMEDelegate* delegate) {
-  if (!delegate) return true;
-  if (m_bRunning) {
-    m_queue.push_back({false, delegate});
-    return m_pAttached != delegate;
-  }
-  m_bRunning = true;
-  detachNow(delegate);
-  runQueued();
-  m_bRunning = false;
-  return m_pAttached != delegate;
+void IMEDispatcher::carryOut(const Request& r) {
+  if (r.attach)
+    attachNow(r.delegate);
+  else
+    detachNow(r.delegate);
 }
 
 void IMEDispatcher::runQueued() {
@@ -53,10 +51,7 @@ void IMEDispatcher::runQueued() {
     }
     const Request r = m_queue.front();
     m_queue.pop_front();
-    if (r.attach)
-      attachNow(r.delegate);
-    else
-      detachNow(r.delegate);
+    carryOut(r);
   }
 }
 

@@ -64,6 +64,14 @@ class IMEDispatcher {
   friend class IMEDelegate;
   bool attach(IMEDelegate* delegate);
   bool detach(IMEDelegate* delegate);
+  struct Request {
+    bool attach;
+    IMEDelegate* delegate;
+  };
+  // Carries `r` out now, with what it queues, or queues it behind the running one; answers
+  // whether the delegate is attached (attach) or not (detach).
+  bool run(const Request& r);
+  void carryOut(const Request& r);
   bool attachNow(IMEDelegate* delegate);
   bool detachNow(IMEDelegate* delegate);
   // Carries out the queued requests (the running request has finished).
@@ -71,10 +79,6 @@ class IMEDispatcher {
   void forget(IMEDelegate* delegate);
   void showKeyboard(bool show);
 
-  struct Request {
-    bool attach;
-    IMEDelegate* delegate;
-  };
   bool m_bRunning = false;  // an attach or detach is running
   std::deque<Request> m_queue;
   IMEDelegate* m_pAttached = nullptr;

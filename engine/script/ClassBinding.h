@@ -850,8 +850,7 @@ bool addMethods(JSContext* cx, const char* className, const JSFunctionSpec* meth
 #define JSB_LISTED_DEFINE_STATIC_(b, C, name, nargs, ...) JSB_DEFINE_STATIC(b, C, name, __VA_ARGS__)
 #define JSB_LISTED_DEFINE_STATIC_OVERLOADS_(b, C, name, nargs, ...) \
   JSB_DEFINE_STATIC_OVERLOADS(b, C, name, __VA_ARGS__)
-#define JSB_LISTED_DEFINE_CTOR_HOOK_(b, C, name, nargs) \
-  JSB_DEFINE_NATIVE_(b, C, name, (::engine::jsb::ctorHook<C>))
+#define JSB_LISTED_DEFINE_CTOR_HOOK_(b, C, name, nargs) JSB_DEFINE_CTOR_HOOK(b, C)
 
 #define JSB_LISTED_ENTRY_(b, C, name, nargs) JSB_NATIVE(#name, js_##b##_##C##_##name, nargs),
 #define JSB_LISTED_SKIP_(...)

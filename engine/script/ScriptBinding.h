@@ -222,10 +222,6 @@ JSObject* findObjectFor(T* native) {
 // Undoes the link of a native object (if any) and drops the roots it owns. Safe to call at any
 // time, also without a running script host. Ref natives do this automatically on destruction.
 void nativeDestroyed(const void* canonical);
-template <typename T>
-void unlinkNative(T* native) {
-  if (native) nativeDestroyed(canonicalPointer(native));
-}
 
 // Creates a script object of class `record` (its JSClass and prototype) for `canonical`, links
 // the two and roots the object (owned by the native, name = record->nativeName). Null on failure

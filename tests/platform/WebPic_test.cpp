@@ -48,13 +48,8 @@ std::string readBytes(const std::string& path) {
   return s.str();
 }
 
-// A PNG and a JPEG picture (stored byte for byte).
-std::string pngBytes(const std::string& dir, uint8_t shade) {
-  std::string path = dir + "source.png";
-  testsupport::writePng(path, 4, 4, testsupport::fillRgba(4, 4, {shade, 0, 0, 255}));
-  return readBytes(path);
-}
-// A PNG of w x h pixels of one shade, made outside the test's writable and package folders.
+// A PNG of w x h pixels of one shade, made outside the test's writable and package folders
+// (stored byte for byte).
 std::string picture(uint8_t shade, int w = 4, int h = 4) {
   testsupport::TempDir scratch("webpic-source");
   const std::string path = scratch.file("p.png");
@@ -88,6 +83,7 @@ bool isLink(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+// A JPEG picture (stored byte for byte).
 std::string jpegBytes() {
   std::vector<uint8_t> jpg = testsupport::encodeJpeg(8, 8, std::vector<uint8_t>(8 * 8 * 3, 90), 90);
   return std::string(jpg.begin(), jpg.end());
@@ -166,7 +162,7 @@ class WebPicTest : public ::testing::Test {
 // [SECTION] Lists of notices -------------------------------------------------------------------
 
 TEST_F(WebPicTest, ThreeNoticesFetchTheirPicturesAndStoreTheirSlots) {
-  const std::string red = pngBytes(m_writable.path(), 255), blue = pngBytes(m_writable.path(), 40);
+  const std::string red = picture(255), blue = picture(40);
   m_server.setBody("/n/0.png", red);
   const std::string jpeg = jpegBytes();
   ASSERT_EQ(jpeg.substr(0, 2), "\xFF\xD8") << "a JPEG";

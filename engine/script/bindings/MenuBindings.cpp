@@ -492,8 +492,3 @@ void registerMenuClasses(JSContext* cx, JS::HandleObject global) {
 }
 
 }  // namespace engine::jsb
-
-namespace {
-
-}  // namespace
-

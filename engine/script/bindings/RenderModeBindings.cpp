@@ -40,7 +40,3 @@ void registerRenderModeMethods(JSContext* cx, JS::HandleObject /*global*/) {
 }
 
 }  // namespace engine::jsb
-
-namespace {
-
-}  // namespace

@@ -7,7 +7,6 @@
 #include "engine/2d/Node.h"
 #include "engine/2d/RenderTexture.h"
 #include "engine/2d/Sprite.h"
-#include "engine/base/Log.h"
 #include "engine/script/ClassBinding.h"
 #include "engine/script/EngineBindings.h"
 #include "engine/script/bindings/CoreBindings.h"
@@ -44,14 +43,8 @@ void registerRenderTexture(JSContext* cx, JS::HandleObject global) {
                                        "engine/script/bindings/RenderTextureBindings", "js_engine_RenderTexture_"};
   jsb::registerClass<RenderTexture, engine::Node>(cx, ns, kSpec, jsb::noConstructor, kRenderTextureMethods,
                                                   kRenderTextureStatics);
-  JS::RootedObject nodeProto(cx, jsb::prototypeOf<engine::Node>());
-  bool has = true;
-  if (!nodeProto || !JS_HasOwnProperty(cx, nodeProto, "visit", &has)) return;
-  if (!has && !JS_DefineFunctions(cx, nodeProto, kNodeVisit)) engine::log("jsb: cannot define Node.visit");
+  // Node.visit, unless the Node class's own table defines it.
+  jsb::addMethods<engine::Node>(cx, "Node", kNodeVisit, nullptr, jsb::AddedAs::TableEntryUnlessDefined);
 }
 
 }  // namespace engine::jsb
-
-namespace {
-
-}  // namespace

@@ -39,7 +39,3 @@ void registerSceneReader(JSContext* cx, JS::HandleObject global) {
 }
 
 }  // namespace engine::jsb
-
-namespace {
-
-}  // namespace

@@ -162,7 +162,4 @@ void registerScrollViewClasses(JSContext* cx, JS::HandleObject global) {
       countedConstructor<TableViewCell, 0>, kCellMethods, kCellStatics);
 }
 
-namespace {
-
-}  // namespace
 }  // namespace engine::jsb

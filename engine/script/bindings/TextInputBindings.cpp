@@ -189,7 +189,3 @@ void registerTextInputClasses(JSContext* cx, JS::HandleObject global) {
 }
 
 }  // namespace engine::jsb
-
-namespace {
-
-}  // namespace

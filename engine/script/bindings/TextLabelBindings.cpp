@@ -140,7 +140,3 @@ void registerTextLabel(JSContext* cx, JS::HandleObject global) {
 }
 
 }  // namespace engine::jsb
-
-namespace {
-
-}  // namespace
